@@ -1,0 +1,40 @@
+/// <reference types="vitest" />
+import { readFileSync } from 'node:fs';
+import { defineConfig } from 'vite';
+
+// Build settings (API base, web-app origin, update manifests, update key) are
+// CMake cache variables; CMake writes them to a JSON file and names it here,
+// so the host and the page are built from one set of values.
+interface BuildSettings {
+  apiBase: string;
+  frontendUrl: string;
+  updateManifestUrls: string[];
+  updatePublicKey: string;
+}
+
+const TEST_SETTINGS: BuildSettings = {
+  apiBase: 'http://api.test/api/v1',
+  frontendUrl: 'http://app.test',
+  updateManifestUrls: ['http://downloads.test/downloads/latest.json'],
+  updatePublicKey: 'test-key',
+};
+
+function loadSettings(command: string, mode: string): BuildSettings {
+  const path = process.env.VCC_BUILD_SETTINGS;
+  if (path) return JSON.parse(readFileSync(path, 'utf8')) as BuildSettings;
+  if (mode === 'test' || command === 'serve') return TEST_SETTINGS;
+  throw new Error('VCC_BUILD_SETTINGS is not set: build the front end through CMake (make build)');
+}
+
+export default defineConfig(({ command, mode }) => ({
+  base: './',
+  define: { __BUILD_SETTINGS__: JSON.stringify(loadSettings(command, mode)) },
+  esbuild: { jsx: 'automatic' },
+  build: { outDir: 'dist', emptyOutDir: true, sourcemap: false, assetsInlineLimit: 0 },
+  test: {
+    environment: 'jsdom',
+    globals: true,
+    setupFiles: ['./src/test/setup.ts'],
+    include: ['src/**/*.test.{ts,tsx}'],
+  },
+}));
