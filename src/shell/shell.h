@@ -16,6 +16,18 @@ namespace vcc::shell {
 
 using Json = nlohmann::json;
 
+// Names under which the page invokes the shell's own services through the
+// same channel as the commands (window.__host.invoke). The front end's
+// bridge module (frontend/src/bridge/services.ts) uses the same names.
+namespace service {
+inline constexpr const char* kAppVersion = "app:version";        // -> "0.2.94"
+inline constexpr const char* kOpenUrl = "opener:open_url";       // {url, with?} -> null
+inline constexpr const char* kRestart = "process:restart";       // -> never returns
+inline constexpr const char* kUpdateCheck = "updater:check";     // -> null | update record
+inline constexpr const char* kUpdateInstall = "updater:install"; // -> null once started
+inline constexpr const char* kMessageDialog = "dialog:message";  // {title?, message} -> null
+}  // namespace service
+
 // What a command answers: a JSON value or an error string for the page.
 struct CommandResult {
   bool ok = true;
