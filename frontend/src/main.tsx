@@ -1,12 +1,16 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { App } from './shell/App';
+import { MemoryRouter } from './shell/router';
+import './styles/theme.css';
+import './styles/shared.css';
 
-function App() {
-  return <main data-app-ready="true">Veltrane Chess Coach</main>;
-}
+document.title = 'Veltrane Chess Coach';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <MemoryRouter>
+      <App />
+    </MemoryRouter>
   </StrictMode>,
 );

@@ -1,0 +1,164 @@
+// Load check of the local coaching service: 50 concurrent signed-in clients doing a mix
+// of library, import and session calls for 30 s against a real service process and a
+// fresh SQLite file. Prints throughput and latency per call kind, with a baseline (the
+// trivial GET /auth/config under the same concurrency) measured in the same run, and
+// checks that every imported game is listed afterwards.
+//
+//   npm --prefix service run bench            (options: --seconds N --clients N --port N)
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const { values } = parseArgs({
+  options: { seconds: { type: 'string', default: '30' }, clients: { type: 'string', default: '50' }, port: { type: 'string', default: '8890' } },
+});
+const SECONDS = Number(values.seconds);
+const CLIENTS = Number(values.clients);
+const PORT = Number(values.port);
+const BASE = `http://127.0.0.1:${PORT}/api/v1`;
+const BASELINE_SECONDS = Math.min(5, SECONDS);
+const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+
+const serviceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'service');
+const dataDir = mkdtempSync(join(tmpdir(), 'coaching-load-'));
+const service = spawn(join(serviceDir, 'node_modules', '.bin', 'tsx'), ['src/main.ts', '--port', String(PORT), '--db', join(dataDir, 'load.sqlite'), '--quiet'], {
+  cwd: serviceDir,
+  stdio: ['ignore', 'ignore', 'inherit'],
+});
+
+type Timings = Map<string, number[]>;
+
+async function call(timings: Timings | null, kind: string, method: string, path: string, token?: string, body?: unknown): Promise<any> {
+  const started = performance.now();
+  const res = await fetch(BASE + path, {
+    method,
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  const ms = performance.now() - started;
+  if (!res.ok) throw new Error(`${method} ${path} answered ${res.status}: ${text.slice(0, 200)}`);
+  if (timings) (timings.get(kind) ?? timings.set(kind, []).get(kind)!).push(ms);
+  return text ? JSON.parse(text) : undefined;
+}
+
+async function waitForService(): Promise<void> {
+  for (let i = 0; i < 100; i++) {
+    try {
+      await call(null, '', 'GET', '/auth/config');
+      return;
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  throw new Error('service did not start');
+}
+
+/** A PGN no other client produces, so that each import is a new game. */
+function uniquePgn(client: number, n: number): string {
+  const day = String(1 + (n % 28)).padStart(2, '0');
+  return `[Event "Load ${client}-${n}"]\n[White "Client ${client}"]\n[Black "Opponent ${n}"]\n[Date "2024.02.${day}"]\n[Result "1-0"]\n[TimeControl "180+2"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 {Ruy Lopez} 8. c3 O-O 1-0`;
+}
+
+interface ClientState {
+  token: string;
+  imported: string[];
+  sessions: string[];
+  n: number;
+}
+
+async function step(timings: Timings, id: number, c: ClientState): Promise<void> {
+  const roll = Math.random();
+  if (roll < 0.4) {
+    await call(timings, 'list games', 'GET', `/games?limit=20&offset=${Math.random() < 0.5 ? 0 : 20}`, c.token);
+  } else if (roll < 0.6) {
+    const game = await call(timings, 'import PGN', 'POST', '/games/import', c.token, { pgn: uniquePgn(id, c.n++), is_self: true });
+    c.imported.push(game.id);
+  } else if (roll < 0.7) {
+    await call(timings, 'validate PGN', 'POST', '/coaching-sessions/validate', c.token, { pgn: uniquePgn(id, c.n) });
+  } else if (roll < 0.85 || c.sessions.length === 0) {
+    const game = c.imported.at(-1) ?? null;
+    const session = await call(timings, 'create session', 'POST', '/coaching-sessions', c.token, { root_fen: START, root_pgn: null, name: 'Load', game_id: game });
+    await call(timings, 'new thread', 'POST', `/coaching-sessions/${session.id}/conversations`, c.token);
+    c.sessions.push(session.id);
+  } else {
+    const id = c.sessions[Math.floor(Math.random() * c.sessions.length)];
+    await call(timings, 'read session', 'GET', `/coaching-sessions/${id}`, c.token);
+  }
+}
+
+async function runPhase(seconds: number, work: () => Promise<void>): Promise<{ errors: string[]; elapsed: number }> {
+  const errors: string[] = [];
+  const started = performance.now();
+  const end = started + seconds * 1000;
+  await Promise.all(
+    Array.from({ length: CLIENTS }, async () => {
+      while (performance.now() < end) {
+        try {
+          await work();
+        } catch (err) {
+          errors.push((err as Error).message);
+        }
+      }
+    }),
+  );
+  return { errors, elapsed: (performance.now() - started) / 1000 };
+}
+
+function percentile(sorted: number[], p: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+function report(title: string, timings: Timings, elapsed: number): void {
+  const all = [...timings.values()].flat().sort((a, b) => a - b);
+  console.log(`\n${title}: ${all.length} requests in ${elapsed.toFixed(1)} s = ${(all.length / elapsed).toFixed(0)} req/s, p50 ${percentile(all, 50).toFixed(1)} ms, p99 ${percentile(all, 99).toFixed(1)} ms`);
+  for (const [kind, list] of [...timings].sort()) {
+    const sorted = [...list].sort((a, b) => a - b);
+    console.log(`  ${kind.padEnd(15)} ${String(sorted.length).padStart(7)}  p50 ${percentile(sorted, 50).toFixed(1).padStart(6)} ms  p99 ${percentile(sorted, 99).toFixed(1).padStart(6)} ms`);
+  }
+}
+
+try {
+  await waitForService();
+  console.log(`load check: ${CLIENTS} clients, ${SECONDS} s mix, ${BASELINE_SECONDS} s baseline, service on port ${PORT}`);
+  const clients: ClientState[] = [];
+  for (let i = 0; i < CLIENTS; i++) {
+    const { access_token } = await call(null, '', 'POST', '/auth/register', undefined, { email: `load${i}@example.com`, password: 'load password' });
+    clients.push({ token: access_token, imported: [], sessions: [], n: 0 });
+  }
+
+  const baseline: Timings = new Map();
+  const base = await runPhase(BASELINE_SECONDS, () => call(baseline, 'GET /auth/config', 'GET', '/auth/config'));
+  report('baseline (GET /auth/config)', baseline, base.elapsed);
+
+  const timings: Timings = new Map();
+  let next = 0;
+  const mix = await runPhase(SECONDS, () => {
+    const id = next++ % CLIENTS;
+    return step(timings, id, clients[id]);
+  });
+  report('mix (list / import / validate / sessions)', timings, mix.elapsed);
+
+  let lost = 0;
+  let imported = 0;
+  for (const c of clients) {
+    const listed = new Set<string>();
+    for (let offset = 0; ; offset += 200) {
+      const page: { id: string }[] = await call(null, '', 'GET', `/games?limit=200&offset=${offset}`, c.token);
+      page.forEach((g) => listed.add(g.id));
+      if (page.length < 200) break;
+    }
+    imported += c.imported.length;
+    lost += c.imported.filter((id) => !listed.has(id)).length;
+  }
+  const errors = [...base.errors, ...mix.errors];
+  console.log(`\nimported ${imported} games, listed afterwards: ${imported - lost}, lost: ${lost}; failed requests: ${errors.length}`);
+  errors.slice(0, 5).forEach((e) => console.log(`  ${e}`));
+  process.exitCode = lost === 0 && errors.length === 0 ? 0 : 1;
+} finally {
+  service.kill('SIGTERM');
+  rmSync(dataDir, { recursive: true, force: true });
+}

@@ -1,0 +1,16 @@
+export { EMPTY_MOVE_TREE, START_FEN } from './tree';
+export type { MoveInfo, MoveTree, MoveTreeNode, PieceType, TreePoint } from './tree';
+export { fenKey } from './fenKey';
+export { pathToNode } from './path';
+export type { PathStep } from './path';
+export { positionAt } from './positions';
+export { moveInfoAt } from './moveInfo';
+export { playMoveAt } from './playMove';
+export type { PlayedMove } from './playMove';
+export { cutTreeAfter, removeVariation } from './deletion';
+export type { TreeAfterDeletion } from './deletion';
+export { findPosition } from './findPosition';
+export { graftUciLine } from './graft';
+export { pointFromService } from './servicePoint';
+export type { ServicePoint } from './servicePoint';
+export { parsePgnToTree, rootFenFromPgn } from './pgnImport';

@@ -1,0 +1,85 @@
+import { Chess, type Move } from 'chess.js';
+import { moveInfoOf } from './moveInfo';
+import { isSkippedToken, stripHeaders, tokenizeMoveText } from './pgnTokens';
+import { ROOT_NODE_ID, START_FEN, type MoveInfo, type MoveTree, type MoveTreeNode } from './tree';
+
+const FEN_TAG = /\[FEN\s+"([^"]+)"\]/i;
+
+/** The root position of a PGN text: its first FEN tag, used unchecked, else the standard start. */
+export function rootFenFromPgn(pgn?: string | null): string {
+  return (pgn && FEN_TAG.exec(pgn)?.[1]) || START_FEN;
+}
+
+interface LineInProgress {
+  readonly nodeId: number;
+  readonly parentNodeId: number;
+  readonly edgeNodeIndex: number;
+  readonly moves: string[];
+  readonly metadata: MoveInfo[];
+  readonly board: Chess;
+  lastMove: Move | undefined;
+}
+
+/**
+ * The move tree of a PGN text with all its variations. Tolerant: unreadable or illegal
+ * moves are skipped one by one; when the root position itself cannot be loaded the
+ * result is a bare list of the move words (null when there are none). Never throws.
+ */
+export function parsePgnToTree(pgn: string): MoveTree | null {
+  let board: Chess;
+  try {
+    board = new Chess(rootFenFromPgn(pgn));
+  } catch {
+    return moveWordsTree(pgn);
+  }
+  const lines: LineInProgress[] = [];
+  const open = (parentNodeId: number, edgeNodeIndex: number, lineBoard: Chess): LineInProgress => {
+    const line = { nodeId: lines.length, parentNodeId, edgeNodeIndex, moves: [], metadata: [], board: lineBoard, lastMove: undefined };
+    lines.push(line);
+    return line;
+  };
+  // Nesting is kept on an explicit stack: a text may open variations deeper than the call stack allows.
+  const stack = [open(-1, 0, board)];
+  for (const token of tokenizeMoveText(stripHeaders(pgn))) {
+    const line = stack[stack.length - 1];
+    if (token === ')') {
+      if (stack.length === 1) break;
+      stack.pop();
+    } else if (token === '(') {
+      // The variation replaces the line's last move, so it starts from the position before it.
+      const start = line.lastMove ? line.lastMove.before : line.board.fen();
+      stack.push(open(line.nodeId, Math.max(line.moves.length - 1, 0), new Chess(start)));
+    } else if (!isSkippedToken(token)) {
+      playToken(line, token);
+    }
+  }
+  return lines
+    .filter((line) => line.nodeId === ROOT_NODE_ID || line.moves.length > 0)
+    .map(({ nodeId, parentNodeId, edgeNodeIndex, moves, metadata }): MoveTreeNode => ({ nodeId, parentNodeId, edgeNodeIndex, moves, metadata }));
+}
+
+function playToken(line: LineInProgress, token: string): void {
+  let move: Move;
+  try {
+    move = line.board.move(token);
+  } catch {
+    return;
+  }
+  line.moves.push(move.san);
+  line.metadata.push(moveInfoOf(move));
+  line.lastMove = move;
+}
+
+/** The raw move words of a text whose root position cannot be loaded, unchecked and without details. */
+function moveWordsTree(pgn: string): MoveTree | null {
+  const words = stripHeaders(pgn)
+    .replace(/\{[^}]*\}/g, '')
+    .replace(/\([^)]*\)/g, '')
+    .replace(/\d+\.+\s*/g, '')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .replace(/(?:1-0|0-1|1\/2-1\/2|\*)$/, '')
+    .trim();
+  if (words === '') return null;
+  return [{ nodeId: ROOT_NODE_ID, parentNodeId: -1, edgeNodeIndex: 0, moves: words.split(/\s+/) }];
+}

@@ -1,0 +1,65 @@
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { SignInScreen } from '../auth/SignInScreen';
+import { useAppStore } from '../store';
+import { registerDeepLinkListeners } from './deepLinks';
+import { NavBar } from './NavBar';
+import { useRouter } from './router';
+import { RouteContent } from './routes';
+import './shell.css';
+
+/** Loads the profile, then starts one synchronisation per own linked username, Lichess first. */
+async function loadProfileAndSync(): Promise<void> {
+  await useAppStore.getState().loadUserAccounts();
+  const { userAccounts, syncPlatformGames } = useAppStore.getState();
+  if (!userAccounts || !syncPlatformGames) return;
+  const accounts = [
+    ...(userAccounts.lichess_usernames ?? []).map((name) => ['lichess', name] as const),
+    ...(userAccounts.chessdotcom_usernames ?? []).map((name) => ['chessdotcom', name] as const),
+  ];
+  for (const [platform, username] of accounts) {
+    syncPlatformGames(platform, username).catch(() => undefined);
+  }
+}
+
+/** The root view: sign-in gate, signed-in layout and the start-up effects. */
+export function App() {
+  const token = useAppStore((state) => state.token);
+  const theme = useAppStore((state) => state.theme);
+  const { push } = useRouter();
+  const [settingsVisit, setSettingsVisit] = useState(0);
+  const tokenAtStart = useRef(token);
+  const restoreStarted = useRef(false);
+
+  // Before the browser paints, so a stored light theme never flashes dark.
+  useLayoutEffect(() => {
+    document.documentElement.setAttribute('data-theme', theme);
+  }, [theme]);
+
+  useEffect(() => registerDeepLinkListeners(push), [push]);
+
+  useEffect(() => {
+    if (tokenAtStart.current && !restoreStarted.current) {
+      restoreStarted.current = true;
+      void useAppStore.getState().initializeFromStorage();
+    }
+  }, []);
+
+  useEffect(() => {
+    if (token) void loadProfileAndSync();
+  }, [token]);
+
+  useEffect(() => {
+    // Lets the window's test harness know the page has started.
+    document.documentElement.setAttribute('data-app-ready', 'true');
+  }, []);
+
+  if (!token) return <SignInScreen />;
+  return (
+    <div className="app-layout">
+      <NavBar onOpenSettings={() => setSettingsVisit((visit) => visit + 1)} />
+      <main className="app-content">
+        <RouteContent settingsVisit={settingsVisit} />
+      </main>
+    </div>
+  );
+}

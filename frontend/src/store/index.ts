@@ -1,0 +1,29 @@
+import { create } from 'zustand';
+import { accountActions } from './account';
+import { boardActions } from './board';
+import { initialFields } from './initialState';
+import { readPersisted, writePersisted } from './persist';
+import type { AppState } from './types';
+
+/** Builds the application store, restoring the persisted subset from `storage` first. */
+export function createAppStore(storage: Storage = window.localStorage) {
+  const store = create<AppState>()((set, get) => ({
+    ...initialFields(),
+    ...readPersisted(storage),
+    ...accountActions(set, get),
+    ...boardActions(set, get),
+    populateInputWithQuestion: (text) => set({ pendingInputText: text }),
+    clearPendingInputText: () => set({ pendingInputText: null }),
+  }));
+  store.subscribe((state) => writePersisted(storage, state));
+  return store;
+}
+
+// Created when the script loads, so the stored token and theme are in place before the first drawing.
+export const useAppStore = createAppStore();
+
+export { normaliseBoardState } from './board';
+export { initialFields } from './initialState';
+export { PERSIST_KEY } from './persist';
+export * from './localKeys';
+export type * from './types';

@@ -1,0 +1,37 @@
+import type { StoreFields } from './types';
+
+export function initialFields(): StoreFields {
+  return {
+    token: null,
+    userAccounts: null,
+    theme: 'dark',
+    provider: 'anthropic',
+    boardState: null,
+    activeTab: 'coach',
+    readiness: 'pending',
+    fenReadinessCache: {},
+    stockfishResult: null,
+    positionFeatures: null,
+    gameSummary: null,
+    gameAnalysisReadiness: 'idle',
+    gameAnalysisResult: null,
+    coachingSessionId: null,
+    coachingSessions: [],
+    sessionId: null,
+    conversationThreads: [],
+    isLoadingThreads: false,
+    messages: [],
+    streamingContent: '',
+    streamingStatus: '',
+    streamingFen: '',
+    isStreaming: false,
+    isThinkingTools: false,
+    scrollToBottomSignal: 0,
+    pendingInputText: null,
+    games: [],
+    isLoadingGames: false,
+    gamesOffset: 0,
+    gamesHasMore: true,
+    gamesFilters: { ownership: 'all', source: 'all', analyzed: 'all' },
+  };
+}

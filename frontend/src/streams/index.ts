@@ -1,0 +1,2 @@
+export { openJobStream, postJobStream, getJobStream } from './jobStream';
+export type { JobEventHandler, JobStreamError, Unsubscribe } from './jobStream';

@@ -1,0 +1,59 @@
+// Game analysis jobs: every position evaluated, the report, then the key positions. A game
+// analysed before is answered from storage.
+import type { GameAnalysisStartResponse, GameJobEvent } from '../../../frontend/src/api/wire/analysis.js';
+import type { Db } from '../db/database.js';
+import type { Job } from '../sse.js';
+import { buildGameAnalysis, evaluateGame, findKeyPositions } from './game-analysis.js';
+import { gameKey, parseGame, type ParsedGame } from './game.js';
+import { PositionError } from './position.js';
+import type { AnalysisServices } from './services.js';
+import { findGameAnalysis, saveGameAnalysis } from './store.js';
+
+function progress(job: Job<GameJobEvent>): GameAnalysisStartResponse {
+  const evals = job.events.find((e) => e.type === 'g_evals_done');
+  const keys = job.events.find((e) => e.type === 'g_key_positions_done');
+  if (!evals) return { job_id: job.id, status: 'running', results: {} };
+  const game_analysis = { ...evals.data.game_analysis, ...(keys ? { key_positions: keys.data.key_positions } : {}) };
+  return { job_id: job.id, status: 'g_evals_done', results: { game_analysis } };
+}
+
+/** Starts (or joins, or answers from storage) the analysis of a game. Throws PositionError. */
+export function startGameAnalysis(db: Db, services: AnalysisServices, owner: string, pgn: string): GameAnalysisStartResponse {
+  const game = parseGame(pgn);
+  if (game.moves.length === 0) throw new PositionError('The game has no moves to analyse');
+  const key = `game|${owner}|${gameKey(pgn)}`;
+  const runningId = services.running.get(key);
+  const running = runningId && services.gameJobs.get(runningId, owner);
+  if (running && !running.finished) return progress(running);
+
+  const job = services.gameJobs.create(owner);
+  const stored = findGameAnalysis(db, pgn);
+  if (stored) {
+    const { key_positions = [], ...rest } = stored;
+    job.emit({ type: 'g_evals_done', data: { game_analysis: rest } });
+    job.emit({ type: 'g_key_positions_done', data: { key_positions } });
+    job.emit({ type: 'done' });
+    services.gameJobs.finish(job);
+    return progress(job);
+  }
+  services.running.set(key, job.id);
+  void runGameJob(db, services, job, pgn, game).finally(() => {
+    services.running.delete(key);
+    services.gameJobs.finish(job);
+  });
+  return progress(job);
+}
+
+async function runGameJob(db: Db, services: AnalysisServices, job: Job<GameJobEvent>, pgn: string, game: ParsedGame): Promise<void> {
+  try {
+    const evals = await evaluateGame(services.pool, game, services.settings.game);
+    const analysis = buildGameAnalysis(game, evals);
+    job.emit({ type: 'g_evals_done', data: { game_analysis: analysis } });
+    const key_positions = findKeyPositions(analysis, evals);
+    job.emit({ type: 'g_key_positions_done', data: { key_positions } });
+    saveGameAnalysis(db, pgn, { ...analysis, key_positions });
+    job.emit({ type: 'done' });
+  } catch (err) {
+    job.emit({ type: 'error', message: `Game analysis failed: ${err instanceof Error ? err.message : String(err)}` });
+  }
+}

@@ -1,0 +1,58 @@
+// The engine pool, analysis settings and job registries of one running service.
+import type { GameJobEvent, PositionJobEvent } from '../../../frontend/src/api/wire/analysis.js';
+import type { AppContext } from '../app.js';
+import { EnginePool, type EnginePoolOptions, type SearchBudget } from '../engine/pool.js';
+import { JobRegistry } from '../sse.js';
+
+export interface AnalysisSettings {
+  engine: EnginePoolOptions;
+  /** The first, fast look at a position. */
+  quick: SearchBudget;
+  /** The thorough look that is stored. */
+  deep: SearchBudget;
+  /** Per position of a game under review. */
+  game: { depth: number; movetimeMs: number };
+}
+
+export const DEFAULT_ANALYSIS_SETTINGS: AnalysisSettings = {
+  engine: {},
+  quick: { depth: 12, movetimeMs: 500, multiPv: 5 },
+  deep: { depth: 20, movetimeMs: 3000, multiPv: 5 },
+  game: { depth: 12, movetimeMs: 400 },
+};
+
+export interface AnalysisServices {
+  settings: AnalysisSettings;
+  pool: EnginePool;
+  positionJobs: JobRegistry<PositionJobEvent>;
+  gameJobs: JobRegistry<GameJobEvent>;
+  /** Jobs still running, by owner and subject, so the same request joins the running job. */
+  running: Map<string, string>;
+}
+
+const byApp = new WeakMap<AppContext, AnalysisServices>();
+
+/** Sets up the analysis of a service; its engines start with the first search. */
+export function configureAnalysis(app: AppContext, settings: Partial<AnalysisSettings> = {}): AnalysisServices {
+  byApp.get(app)?.pool.closeNow();
+  const merged = { ...DEFAULT_ANALYSIS_SETTINGS, ...settings };
+  const services: AnalysisServices = {
+    settings: merged,
+    pool: new EnginePool(merged.engine),
+    positionJobs: new JobRegistry(),
+    gameJobs: new JobRegistry(),
+    running: new Map(),
+  };
+  byApp.set(app, services);
+  return services;
+}
+
+export function analysisServices(app: AppContext): AnalysisServices {
+  return byApp.get(app) ?? configureAnalysis(app);
+}
+
+/** Stops the engines of a service; running jobs fail with a clear error. */
+export function closeAnalysis(app: AppContext): void {
+  byApp.get(app)?.pool.closeNow();
+  byApp.delete(app);
+}

@@ -1,0 +1,115 @@
+// The HTTP application: routing, CORS, error shapes and request logging around the
+// route modules listed in routes/index.ts.
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { Db } from './db/database.js';
+import { HttpError } from './http/errors.js';
+import { applyCors, answerPreflight } from './http/cors.js';
+import { sendJson } from './http/respond.js';
+import { Reply, Router } from './http/router.js';
+import { RateLimiter } from './auth/rateLimit.js';
+import { API_PREFIX, type ServiceOptions } from './options.js';
+import type { SiteClient } from './sites.js';
+import { registerRoutes } from './routes/index.js';
+
+/** Shared by every handler of one running service. */
+export interface AppContext {
+  db: Db;
+  options: ServiceOptions;
+  sites: SiteClient | null;
+  signInLimiter: RateLimiter;
+  /** The service's own address, e.g. http://127.0.0.1:8787 (set once listening). */
+  baseUrl: string;
+}
+
+export interface App {
+  server: Server;
+  context: AppContext;
+  /** Listens on 127.0.0.1; port 0 picks a free one. Resolves to the bound port. */
+  listen(port?: number): Promise<number>;
+  close(): Promise<void>;
+}
+
+export function createApp({ db, options, sites = null }: { db: Db; options: ServiceOptions; sites?: SiteClient | null }): App {
+  const context: AppContext = {
+    db,
+    options,
+    sites,
+    signInLimiter: new RateLimiter({ limit: 10, windowMs: 60_000 }),
+    baseUrl: `http://127.0.0.1:${options.port}`,
+  };
+  const router = new Router();
+  registerRoutes(router);
+
+  const server = createServer((req, res) => {
+    const started = process.hrtime.bigint();
+    res.on('finish', () => {
+      if (!options.log) return;
+      const ms = Number(process.hrtime.bigint() - started) / 1e6;
+      // Path only: queries and bodies may carry secrets.
+      const path = (req.url ?? '').split('?')[0];
+      process.stderr.write(`${req.method} ${path} ${res.statusCode} ${ms.toFixed(1)}ms\n`);
+    });
+    handle(router, context, req, res).catch((err) => fail(res, err));
+  });
+  server.headersTimeout = 30_000;
+  server.requestTimeout = 120_000;
+
+  return {
+    server,
+    context,
+    listen(port = options.port) {
+      return new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, '127.0.0.1', () => {
+          server.off('error', reject);
+          const bound = (server.address() as AddressInfo).port;
+          context.baseUrl = `http://127.0.0.1:${bound}`;
+          resolve(bound);
+        });
+      });
+    },
+    close() {
+      return new Promise((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+      });
+    },
+  };
+}
+
+async function handle(router: Router, app: AppContext, req: IncomingMessage, res: ServerResponse): Promise<void> {
+  const corsAllowed = applyCors(req, res, app.options.allowedOrigins);
+  const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+  const method = req.method ?? 'GET';
+  if (method === 'OPTIONS' && req.headers['access-control-request-method']) {
+    answerPreflight(res, corsAllowed);
+    return;
+  }
+  if (url.pathname !== API_PREFIX && !url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not Found');
+  const match = router.match(method, url.pathname.slice(API_PREFIX.length) || '/');
+  if (match === null) throw new HttpError(404, 'Not Found');
+  if (match === 'method') throw new HttpError(405, 'Method Not Allowed');
+
+  const result = await match.handler({ req, res, app, params: match.params, query: url.searchParams });
+  if (res.headersSent) return;
+  if (result instanceof Reply) sendJson(res, result.status, result.body, result.headers);
+  else if (result === undefined) {
+    res.writeHead(204);
+    res.end();
+  } else sendJson(res, 200, result);
+}
+
+function fail(res: ServerResponse, err: unknown): void {
+  if (res.headersSent) {
+    res.destroy();
+    return;
+  }
+  if (err instanceof HttpError) {
+    sendJson(res, err.status, { detail: err.detail }, err.headers);
+    if (err.headers.Connection === 'close') res.on('finish', () => res.req.destroy());
+    return;
+  }
+  process.stderr.write(`internal error: ${err instanceof Error ? (err.stack ?? err.message) : String(err)}\n`);
+  sendJson(res, 500, { detail: 'Internal server error' });
+}

@@ -1,0 +1,57 @@
+// The local stand-in for Google's consent screen. This service has no connection to
+// Google, so the page asks which Google address to use; the identity is "local:<address>".
+// Consent states and link grants are single-use random tokens stored as hashes.
+import type { GoogleAuthorizeSource } from '../../../frontend/src/api/wire/index.js';
+import type { Db } from '../db/database.js';
+import { hashToken, newToken } from './tokens.js';
+
+const LIFETIME_MS = 10 * 60 * 1000;
+
+export interface GoogleIdentity {
+  subject: string;
+  email: string;
+}
+
+export const identityForEmail = (email: string): GoogleIdentity => ({ subject: `local:${email.toLowerCase()}`, email });
+
+export function createConsent(db: Db, source: GoogleAuthorizeSource, now = Date.now()): string {
+  const { token, hash } = newToken();
+  db.prepare('DELETE FROM google_consents WHERE expires_at < ?').run(now);
+  db.prepare('INSERT INTO google_consents (state_hash, source, expires_at) VALUES (?, ?, ?)').run(hash, source, now + LIFETIME_MS);
+  return token;
+}
+
+/** The source of a pending consent, or null when the state is unknown or expired. */
+export function peekConsent(db: Db, state: string, now = Date.now()): GoogleAuthorizeSource | null {
+  const row = db.prepare('SELECT source, expires_at FROM google_consents WHERE state_hash = ?').get(hashToken(state)) as
+    | { source: GoogleAuthorizeSource; expires_at: number }
+    | undefined;
+  return row && row.expires_at >= now ? row.source : null;
+}
+
+/** Uses up a consent state; returns its source, or null when it was unknown, expired or already used. */
+export function consumeConsent(db: Db, state: string, now = Date.now()): GoogleAuthorizeSource | null {
+  const row = db.prepare('DELETE FROM google_consents WHERE state_hash = ? RETURNING source, expires_at').get(hashToken(state)) as
+    | { source: GoogleAuthorizeSource; expires_at: number }
+    | undefined;
+  return row && row.expires_at >= now ? row.source : null;
+}
+
+export function createLinkGrant(db: Db, identity: GoogleIdentity, now = Date.now()): string {
+  const { token, hash } = newToken();
+  db.prepare('DELETE FROM google_link_grants WHERE expires_at < ?').run(now);
+  db.prepare('INSERT INTO google_link_grants (grant_hash, google_subject, google_email, expires_at) VALUES (?, ?, ?, ?)').run(
+    hash,
+    identity.subject,
+    identity.email,
+    now + LIFETIME_MS,
+  );
+  return token;
+}
+
+export function consumeLinkGrant(db: Db, grant: string, now = Date.now()): GoogleIdentity | null {
+  const row = db
+    .prepare('DELETE FROM google_link_grants WHERE grant_hash = ? RETURNING google_subject, google_email, expires_at')
+    .get(hashToken(grant)) as { google_subject: string; google_email: string; expires_at: number } | undefined;
+  return row && row.expires_at >= now ? { subject: row.google_subject, email: row.google_email } : null;
+}

@@ -1,0 +1,31 @@
+// Checks on what users type as e-mail addresses, passwords and chess-site usernames.
+import type { Platform } from '../../../frontend/src/api/wire/index.js';
+import { invalid } from '../http/errors.js';
+
+const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+export const PASSWORD_MIN = 8;
+export const PASSWORD_MAX = 256;
+
+export function checkEmail(email: string, field: string): string {
+  const trimmed = email.trim();
+  if (trimmed.length > 254 || !EMAIL.test(trimmed)) throw invalid(['body', field], 'Enter a valid e-mail address');
+  return trimmed;
+}
+
+export function checkNewPassword(password: string, field: string): string {
+  if (password.length < PASSWORD_MIN) throw invalid(['body', field], `Password must be at least ${PASSWORD_MIN} characters`);
+  if (password.length > PASSWORD_MAX) throw invalid(['body', field], `Password must be at most ${PASSWORD_MAX} characters`);
+  return password;
+}
+
+// Lichess: 2-30 letters, digits, "_" or "-", starting with a letter or digit; Chess.com: 3-25 of the same.
+const USERNAME: Record<Platform, RegExp> = {
+  lichess: /^[A-Za-z0-9][A-Za-z0-9_-]{1,29}$/,
+  chessdotcom: /^[A-Za-z0-9][A-Za-z0-9_-]{2,24}$/,
+};
+
+export function isUsernameShape(platform: Platform, username: string): boolean {
+  return USERNAME[platform].test(username);
+}
+
+export const siteName = (platform: Platform) => (platform === 'lichess' ? 'Lichess' : 'Chess.com');

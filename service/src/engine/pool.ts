@@ -1,0 +1,131 @@
+// A fixed number of engine processes shared by every analysis. Searches wait in a queue;
+// interactive work (a first look at the board, coach answers) goes first, then deeper looks
+// at positions, then background work (whole-game analysis). A process that crashes or hangs fails its search and is replaced
+// on the next one.
+import os from 'node:os';
+import { EngineError, EngineProcess, type SearchBudget } from './engine-process.js';
+import type { SearchOutput } from './uci.js';
+
+export { EngineError, type SearchBudget } from './engine-process.js';
+export type { SearchOutput, UciLine } from './uci.js';
+
+export type Priority = 'interactive' | 'deep' | 'background';
+
+export interface EnginePoolOptions {
+  enginePath?: string;
+  /** Number of engine processes; one per core by default. */
+  size?: number;
+  hashMb?: number;
+  graceMs?: number;
+}
+
+interface Task {
+  fen: string;
+  budget: SearchBudget;
+  resolve: (out: SearchOutput) => void;
+  reject: (err: Error) => void;
+}
+
+const live = new Set<EnginePool>();
+let exitHookInstalled = false;
+
+/** Engine processes must never outlive the service, however it ends. */
+function installExitHook(): void {
+  if (exitHookInstalled) return;
+  exitHookInstalled = true;
+  process.once('exit', () => {
+    for (const pool of live) pool.closeNow();
+  });
+}
+
+export class EnginePool {
+  private readonly opts: Required<EnginePoolOptions>;
+  private readonly slots: (EngineProcess | null)[];
+  private readonly busy: boolean[];
+  private readonly queues: Record<Priority, Task[]> = { interactive: [], deep: [], background: [] };
+  private closed = false;
+
+  constructor(options: EnginePoolOptions = {}) {
+    this.opts = {
+      enginePath: options.enginePath ?? '/usr/games/stockfish',
+      size: Math.max(1, options.size ?? os.availableParallelism()),
+      hashMb: options.hashMb ?? 32,
+      graceMs: options.graceMs ?? 10_000,
+    };
+    this.slots = new Array(this.opts.size).fill(null);
+    this.busy = new Array(this.opts.size).fill(false);
+    live.add(this);
+    installExitHook();
+  }
+
+  get size(): number {
+    return this.opts.size;
+  }
+
+  /** Process ids of the running engines (for supervision and tests). */
+  pids(): number[] {
+    return this.slots.flatMap((e) => (e?.alive && e.pid !== undefined ? [e.pid] : []));
+  }
+
+  search(fen: string, budget: SearchBudget, priority: Priority = 'interactive'): Promise<SearchOutput> {
+    if (this.closed) return Promise.reject(new EngineError('Engine pool is shut down'));
+    if (budget.depth === undefined && budget.movetimeMs === undefined) {
+      return Promise.reject(new EngineError('A search needs a depth or a time budget'));
+    }
+    return new Promise((resolve, reject) => {
+      this.queues[priority].push({ fen, budget, resolve, reject });
+      this.dispatch();
+    });
+  }
+
+  async close(): Promise<void> {
+    this.closeNow();
+  }
+
+  closeNow(): void {
+    if (this.closed) return;
+    this.closed = true;
+    live.delete(this);
+    for (const q of Object.values(this.queues)) {
+      for (const task of q.splice(0)) task.reject(new EngineError('Engine pool is shut down'));
+    }
+    for (const engine of this.slots) engine?.kill();
+    this.slots.fill(null);
+  }
+
+  private next(): Task | undefined {
+    return this.queues.interactive.shift() ?? this.queues.deep.shift() ?? this.queues.background.shift();
+  }
+
+  private dispatch(): void {
+    for (let i = 0; i < this.slots.length && !this.closed; i++) {
+      if (this.busy[i]) continue;
+      const task = this.next();
+      if (!task) return;
+      this.busy[i] = true;
+      void this.run(i, task).finally(() => {
+        this.busy[i] = false;
+        this.dispatch();
+      });
+    }
+  }
+
+  private async run(slot: number, task: Task): Promise<void> {
+    try {
+      let engine = this.slots[slot];
+      if (!engine?.alive) {
+        engine = await EngineProcess.start(this.opts);
+        if (this.closed) {
+          engine.kill();
+          throw new EngineError('Engine pool is shut down');
+        }
+        this.slots[slot] = engine;
+      }
+      task.resolve(await engine.search(task.fen, task.budget));
+    } catch (err) {
+      const engine = this.slots[slot];
+      if (engine && !engine.alive) this.slots[slot] = null;
+      task.reject(err instanceof Error ? err : new EngineError(String(err)));
+    }
+  }
+}

@@ -1,0 +1,86 @@
+// Method + path-pattern routing. Patterns are literal segments and `:name` parameters.
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import type { AppContext } from '../app.js';
+
+export interface RequestContext {
+  req: IncomingMessage;
+  res: ServerResponse;
+  app: AppContext;
+  /** Decoded path parameters of the matched pattern. */
+  params: Record<string, string>;
+  query: URLSearchParams;
+}
+
+/**
+ * A handler returns the JSON body of a 200 answer, a `Reply` for any other status, or
+ * nothing for 204. A handler that writes to `ctx.res` itself (streams, HTML pages) must
+ * send its headers before it returns; the app then adds nothing.
+ */
+export type Handler = (ctx: RequestContext) => unknown;
+
+export class Reply {
+  constructor(
+    readonly status: number,
+    readonly body: unknown,
+    readonly headers: Record<string, string> = {},
+  ) {}
+}
+
+interface Route {
+  method: string;
+  segments: string[];
+  handler: Handler;
+}
+
+export type RouteMatch = { handler: Handler; params: Record<string, string> };
+
+export class Router {
+  private readonly routes: Route[] = [];
+
+  add(method: string, pattern: string, handler: Handler): void {
+    const segments = pattern.split('/').filter(Boolean);
+    const clash = this.routes.find((r) => r.method === method && r.segments.join('/') === segments.join('/'));
+    if (clash) throw new Error(`route ${method} ${pattern} is registered twice`);
+    this.routes.push({ method, segments, handler });
+  }
+
+  /** The matching route, 'method' when only the method differs, or null. */
+  match(method: string, path: string): RouteMatch | 'method' | null {
+    const parts = path.split('/').filter(Boolean);
+    let pathKnown = false;
+    // Literal segments win over parameters (`/coaching-sessions/validate` before `/:id`).
+    const candidates = this.routes
+      .map((route) => ({ route, params: matchSegments(route.segments, parts) }))
+      .filter((c): c is { route: Route; params: Record<string, string> } => c.params !== null)
+      .sort((a, b) => literalScore(b.route) - literalScore(a.route));
+    for (const { route, params } of candidates) {
+      pathKnown = true;
+      if (route.method === method) return { handler: route.handler, params };
+    }
+    return pathKnown ? 'method' : null;
+  }
+}
+
+function literalScore(route: Route): number {
+  return route.segments.filter((s) => !s.startsWith(':')).length;
+}
+
+function matchSegments(pattern: string[], parts: string[]): Record<string, string> | null {
+  if (pattern.length !== parts.length) return null;
+  const params: Record<string, string> = {};
+  for (let i = 0; i < pattern.length; i++) {
+    const want = pattern[i];
+    if (want.startsWith(':')) {
+      let value: string;
+      try {
+        value = decodeURIComponent(parts[i]);
+      } catch {
+        return null;
+      }
+      params[want.slice(1)] = value;
+    } else if (want !== parts[i]) {
+      return null;
+    }
+  }
+  return params;
+}

@@ -1,0 +1,26 @@
+// Starts the local coaching service: `tsx src/main.ts [--port N] [--db PATH]`.
+import { createApp } from './app.js';
+import { openDatabase } from './db/database.js';
+import { parseOptions } from './options.js';
+
+let options;
+try {
+  options = parseOptions(process.argv.slice(2));
+} catch (err) {
+  process.stderr.write(`coaching service: ${(err as Error).message}\n`);
+  process.exit(2);
+}
+
+const db = openDatabase(options.dbPath);
+const app = createApp({ db, options });
+const port = await app.listen();
+process.stderr.write(`coaching service listening on http://127.0.0.1:${port}/api/v1 (data: ${options.dbPath})\n`);
+
+const stop = () => {
+  app.close().then(() => {
+    db.close();
+    process.exit(0);
+  });
+};
+process.on('SIGINT', stop);
+process.on('SIGTERM', stop);

@@ -1,0 +1,85 @@
+// The service's command-line options.
+import { homedir } from 'node:os';
+import { join } from 'node:path';
+import { parseArgs } from 'node:util';
+import packageJson from '../package.json' with { type: 'json' };
+
+export interface ServiceOptions {
+  port: number;
+  dbPath: string;
+  /** Page origins allowed to call the API from a browser context. */
+  allowedOrigins: string[];
+  /** Lowest desktop version the service accepts ("0.0.0": no minimum). */
+  minDesktopVersion: string;
+  /** Latest published desktop version. */
+  desktopVersion: string;
+  /** Base addresses of the chess sites the service talks to. */
+  lichessUrl: string;
+  chessdotcomUrl: string;
+  /** Request log lines on standard error. */
+  log: boolean;
+}
+
+export const APP_ORIGIN = 'app://localhost';
+export const API_PREFIX = '/api/v1';
+
+export function defaultDbPath(env: NodeJS.ProcessEnv = process.env): string {
+  const dataHome = env.XDG_DATA_HOME || join(homedir(), '.local', 'share');
+  return join(dataHome, 'veltrane-chess-coach', 'service.sqlite');
+}
+
+export function defaultOptions(overrides: Partial<ServiceOptions> = {}): ServiceOptions {
+  return {
+    port: 8787,
+    dbPath: defaultDbPath(),
+    allowedOrigins: [APP_ORIGIN],
+    minDesktopVersion: '0.0.0',
+    desktopVersion: packageJson.version,
+    lichessUrl: 'https://lichess.org',
+    chessdotcomUrl: 'https://api.chess.com',
+    log: true,
+    ...overrides,
+  };
+}
+
+const VERSION = /^\d+\.\d+\.\d+$/;
+
+/** Parses argv; throws an Error with a readable message on bad input. */
+export function parseOptions(argv: string[]): ServiceOptions {
+  const { values } = parseArgs({
+    args: argv,
+    strict: true,
+    options: {
+      port: { type: 'string' },
+      db: { type: 'string' },
+      'allow-origin': { type: 'string', multiple: true },
+      'min-desktop-version': { type: 'string' },
+      'desktop-version': { type: 'string' },
+      'lichess-url': { type: 'string' },
+      'chessdotcom-url': { type: 'string' },
+      quiet: { type: 'boolean' },
+    },
+  });
+  const options = defaultOptions();
+  if (values.port !== undefined) {
+    const port = Number(values.port);
+    if (!/^\d+$/.test(values.port) || port < 0 || port > 65535) throw new Error(`--port must be a number from 0 to 65535, not "${values.port}"`);
+    options.port = port;
+  }
+  if (values.db !== undefined) options.dbPath = values.db;
+  if (values['allow-origin']) options.allowedOrigins = values['allow-origin'];
+  for (const [flag, key] of [['min-desktop-version', 'minDesktopVersion'], ['desktop-version', 'desktopVersion']] as const) {
+    const value = values[flag];
+    if (value === undefined) continue;
+    if (!VERSION.test(value)) throw new Error(`--${flag} must look like 1.2.3, not "${value}"`);
+    options[key] = value;
+  }
+  for (const [flag, key] of [['lichess-url', 'lichessUrl'], ['chessdotcom-url', 'chessdotcomUrl']] as const) {
+    const value = values[flag];
+    if (value === undefined) continue;
+    if (!URL.canParse(value)) throw new Error(`--${flag} must be an address, not "${value}"`);
+    options[key] = value.replace(/\/+$/, '');
+  }
+  if (values.quiet) options.log = false;
+  return options;
+}

@@ -1,0 +1,58 @@
+// Position and game analysis: starting jobs and following their event streams.
+import type { AnalysisStartResponse, GameAnalysisStartResponse } from '../../../frontend/src/api/wire/analysis.js';
+import { startGameAnalysis } from '../analysis/game-job.js';
+import { PositionError } from '../analysis/position.js';
+import { startPositionAnalysis } from '../analysis/position-job.js';
+import { analysisServices } from '../analysis/services.js';
+import { requireUser } from '../auth/session.js';
+import { MAX_PGN_BYTES } from '../chess/pgn.js';
+import { readJsonBody } from '../http/body.js';
+import { badRequest, HttpError, notFound } from '../http/errors.js';
+import type { RequestContext, Router } from '../http/router.js';
+import { parseFields } from '../http/validate.js';
+import { streamJob, type JobRegistry } from '../sse.js';
+
+export function register(router: Router): void {
+  router.add('POST', '/analysis/start', startPosition);
+  router.add('GET', '/analysis/jobs/:id/events', (ctx) => follow(ctx, analysisServices(ctx.app).positionJobs));
+  router.add('POST', '/game-analysis/start', startGame);
+  router.add('GET', '/game-analysis/jobs/:id/events', (ctx) => follow(ctx, analysisServices(ctx.app).gameJobs));
+}
+
+/** Bad positions and games are the caller's mistake: a 400 with the reason. */
+function asBadRequest<T>(work: () => T): T {
+  try {
+    return work();
+  } catch (err) {
+    if (err instanceof PositionError) throw badRequest(err.message);
+    throw err;
+  }
+}
+
+function checkPgnSize(pgn: string | null | undefined): void {
+  if (pgn && Buffer.byteLength(pgn) > MAX_PGN_BYTES) throw new HttpError(413, 'PGN is larger than 1 MiB');
+}
+
+async function startPosition(ctx: RequestContext): Promise<AnalysisStartResponse> {
+  const user = requireUser(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), {
+    fen: { type: 'string', required: true, maxLength: 200 },
+    pgn: { type: 'string', nullable: true },
+    coaching_session_id: { type: 'string', nullable: true, maxLength: 100 },
+  });
+  checkPgnSize(body.pgn);
+  return asBadRequest(() => startPositionAnalysis(ctx.app.db, analysisServices(ctx.app), user.id, body.fen, body.pgn ?? null));
+}
+
+async function startGame(ctx: RequestContext): Promise<GameAnalysisStartResponse> {
+  const user = requireUser(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), { pgn: { type: 'string', required: true } });
+  checkPgnSize(body.pgn);
+  return asBadRequest(() => startGameAnalysis(ctx.app.db, analysisServices(ctx.app), user.id, body.pgn));
+}
+
+function follow<E extends object>(ctx: RequestContext, jobs: JobRegistry<E>): void {
+  const job = jobs.get(ctx.params.id, requireUser(ctx).id);
+  if (!job) throw notFound('Job');
+  streamJob(ctx.res, job);
+}

@@ -1,0 +1,158 @@
+// E-mail and password accounts, the profile record and the service configuration.
+import type {
+  AuthTokenResponse,
+  PlatformValidateResponse,
+  ServiceConfig,
+  UserAccounts,
+} from '../../../frontend/src/api/wire/index.js';
+import { hashPassword, verifyAgainstDummy, verifyPassword } from '../auth/passwords.js';
+import { checkEmail, checkNewPassword, isUsernameShape, siteName } from '../auth/rules.js';
+import { authenticate, issueAccessToken, requireUser } from '../auth/session.js';
+import { isUniqueViolation } from '../data/ids.js';
+import {
+  USERNAME_LISTS,
+  createUser,
+  findUserByEmail,
+  findUserById,
+  replaceUsernameList,
+  revokeOtherTokens,
+  setEmail,
+  setPasswordHash,
+  updateFlags,
+  userAccountsRecord,
+  type User,
+} from '../data/users.js';
+import { readJsonBody } from '../http/body.js';
+import { HttpError, badRequest, conflict, invalid } from '../http/errors.js';
+import type { RequestContext, Router } from '../http/router.js';
+import { parseFields, type FieldRule } from '../http/validate.js';
+
+const credentials = {
+  email: { type: 'string', required: true, maxLength: 320 },
+  password: { type: 'string', required: true, maxLength: 1024 },
+} as const;
+
+const usernameList: FieldRule = { type: 'string[]', maxItems: 100, itemMaxLength: 50 };
+
+export function register(router: Router): void {
+  router.add('POST', '/auth/register', signUp);
+  router.add('POST', '/auth/login', signIn);
+  router.add('GET', '/auth/me', (ctx) => userAccountsRecord(ctx.app.db, requireUser(ctx)));
+  router.add('PUT', '/auth/me', updateMe);
+  router.add('PUT', '/auth/password', changePassword);
+  router.add('PUT', '/auth/email', changeEmail);
+  router.add('GET', '/auth/config', (ctx): ServiceConfig => ({
+    desktop_minimum_required_version: ctx.app.options.minDesktopVersion,
+    versions: { desktop: ctx.app.options.desktopVersion },
+  }));
+  router.add('POST', '/auth/platform/validate', validatePlatformUsername);
+}
+
+function throttleSignIn(ctx: RequestContext, email: string): void {
+  const wait = ctx.app.signInLimiter.hit(email.trim().toLowerCase());
+  if (wait > 0) {
+    throw new HttpError(429, `Too many sign-in attempts for this address. Please try again in ${wait} seconds.`, {
+      'Retry-After': String(wait),
+    });
+  }
+}
+
+async function signUp(ctx: RequestContext): Promise<AuthTokenResponse> {
+  const body = parseFields(await readJsonBody(ctx.req), credentials);
+  throttleSignIn(ctx, body.email);
+  const email = checkEmail(body.email, 'email');
+  const password = checkNewPassword(body.password, 'password');
+  if (findUserByEmail(ctx.app.db, email)) throw conflict('An account with this email already exists');
+  const hash = await hashPassword(password);
+  let user: User;
+  try {
+    user = createUser(ctx.app.db, { email, passwordHash: hash });
+  } catch (err) {
+    if (isUniqueViolation(err)) throw conflict('An account with this email already exists');
+    throw err;
+  }
+  return { access_token: issueAccessToken(ctx.app.db, user.id), token_type: 'bearer' };
+}
+
+async function signIn(ctx: RequestContext): Promise<AuthTokenResponse> {
+  const body = parseFields(await readJsonBody(ctx.req), credentials);
+  throttleSignIn(ctx, body.email);
+  const user = findUserByEmail(ctx.app.db, body.email.trim());
+  const ok = user?.password_hash ? await verifyPassword(body.password, user.password_hash) : await verifyAgainstDummy(body.password);
+  if (!user || !ok) throw new HttpError(401, 'Incorrect email or password');
+  return { access_token: issueAccessToken(ctx.app.db, user.id), token_type: 'bearer' };
+}
+
+async function updateMe(ctx: RequestContext): Promise<UserAccounts> {
+  const user = requireUser(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), {
+    discord_bot_enabled: { type: 'boolean' },
+    show_onboarding_wizard: { type: 'boolean' },
+    lichess_usernames: usernameList,
+    chessdotcom_usernames: usernameList,
+    subscribed_lichess_usernames: usernameList,
+    subscribed_chessdotcom_usernames: usernameList,
+  });
+  const db = ctx.app.db;
+  db.transaction(() => {
+    updateFlags(db, user.id, body);
+    for (const { field } of USERNAME_LISTS) {
+      const list = body[field] as string[] | undefined;
+      if (list) replaceUsernameList(db, user.id, field, list.map((n) => n.trim()).filter(Boolean));
+    }
+  })();
+  return userAccountsRecord(db, findUserById(db, user.id)!);
+}
+
+/** A wrong current password is a 400, not a 401: the client signs out on any 401. */
+async function checkCurrentPassword(user: User, password: string | undefined): Promise<void> {
+  if (!user.password_hash) return;
+  if (password === undefined) throw invalid(['body', 'current_password'], 'Field required', 'missing');
+  if (!(await verifyPassword(password, user.password_hash))) throw badRequest('Current password is incorrect');
+}
+
+async function changePassword(ctx: RequestContext): Promise<void> {
+  const { user, tokenHash } = authenticate(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), {
+    current_password: { type: 'string', maxLength: 1024 },
+    new_password: { type: 'string', required: true, maxLength: 1024 },
+  });
+  await checkCurrentPassword(user, body.current_password);
+  const hash = await hashPassword(checkNewPassword(body.new_password, 'new_password'));
+  ctx.app.db.transaction(() => {
+    setPasswordHash(ctx.app.db, user.id, hash);
+    revokeOtherTokens(ctx.app.db, user.id, tokenHash);
+  })();
+}
+
+async function changeEmail(ctx: RequestContext): Promise<UserAccounts> {
+  const user = requireUser(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), {
+    new_email: { type: 'string', required: true, maxLength: 320 },
+    current_password: { type: 'string', required: true, maxLength: 1024 },
+  });
+  const email = checkEmail(body.new_email, 'new_email');
+  if (!user.password_hash) throw badRequest('Set a password before changing your email address');
+  await checkCurrentPassword(user, body.current_password);
+  const other = findUserByEmail(ctx.app.db, email);
+  if (other && other.id !== user.id) throw conflict('An account with this email already exists');
+  try {
+    setEmail(ctx.app.db, user.id, email);
+  } catch (err) {
+    if (isUniqueViolation(err)) throw conflict('An account with this email already exists');
+    throw err;
+  }
+  return userAccountsRecord(ctx.app.db, findUserById(ctx.app.db, user.id)!);
+}
+
+async function validatePlatformUsername(ctx: RequestContext): Promise<PlatformValidateResponse> {
+  requireUser(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), {
+    platform: { type: 'string', required: true, enum: ['lichess', 'chessdotcom'] as const },
+    username: { type: 'string', required: true, trim: true, maxLength: 100 },
+  });
+  const platform = body.platform as 'lichess' | 'chessdotcom';
+  if (!isUsernameShape(platform, body.username)) throw badRequest(`"${body.username}" is not a valid ${siteName(platform)} username`);
+  const username = ctx.app.sites ? await ctx.app.sites.canonicalUsername(platform, body.username) : body.username;
+  return { platform, username };
+}

@@ -1,0 +1,103 @@
+// The game library: listing, importing by hand and fetching a stored game's PGN.
+import type { Game, GamePgnResponse } from '../../../frontend/src/api/wire/index.js';
+import { requireUser } from '../auth/session.js';
+import { colorOf, minimalPgn, readFen, readPgn } from '../chess/pgn.js';
+import { findStoredPgn, listGames, saveGame } from '../data/games.js';
+import { ownUsernames, type User } from '../data/users.js';
+import { readJsonBody } from '../http/body.js';
+import { HttpError, ValidationError, badRequest, notFound } from '../http/errors.js';
+import type { RequestContext, Router } from '../http/router.js';
+import { parseFields, parseQuery } from '../http/validate.js';
+
+export const GAME_SOURCES = ['lichess', 'chessdotcom', 'chessgames', 'live', 'import'] as const;
+
+export function register(router: Router): void {
+  router.add('GET', '/games', list);
+  router.add('POST', '/games/import', importGame);
+  router.add('GET', '/games/pgn', storedPgn);
+}
+
+function list(ctx: RequestContext): Game[] {
+  const user = requireUser(ctx);
+  const q = parseQuery(ctx.query, {
+    limit: { type: 'integer', min: 1, max: 200 },
+    offset: { type: 'integer', min: 0 },
+    source: { type: 'string', enum: GAME_SOURCES },
+    analyzed: { type: 'boolean' },
+    ownership: { type: 'string', enum: ['mine', 'subscribed'] as const },
+  });
+  return listGames(
+    ctx.app.db,
+    user.id,
+    { source: q.source, analyzed: q.analyzed, ownership: q.ownership as 'mine' | 'subscribed' | undefined },
+    { limit: q.limit ?? 50, offset: q.offset ?? 0 },
+  );
+}
+
+const importBody = {
+  url: { type: 'string', trim: true, maxLength: 2048 },
+  // Longer than 1 MiB of text is refused by readPgn with its own message.
+  pgn: { type: 'string', trim: true },
+  fen: { type: 'string', trim: true, maxLength: 200 },
+  is_self: { type: 'boolean' },
+} as const;
+
+async function importGame(ctx: RequestContext): Promise<Game> {
+  const user = requireUser(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), importBody);
+  const forms = (['url', 'pgn', 'fen'] as const).filter((k) => body[k] !== undefined);
+  if (forms.length !== 1) {
+    throw new ValidationError([{ loc: ['body'], msg: 'Send exactly one of url, pgn or fen', type: 'value_error' }]);
+  }
+  if (body.fen !== undefined && body.is_self !== undefined) {
+    throw new ValidationError([{ loc: ['body', 'is_self'], msg: 'is_self does not apply to a FEN', type: 'value_error' }]);
+  }
+  if (body.pgn !== undefined) return importPgn(ctx, user, body.pgn, body.is_self ?? false);
+  if (body.fen !== undefined) return importFen(ctx, user, body.fen);
+  return importUrl(ctx, user, body.url!, body.is_self ?? false);
+}
+
+function importPgn(ctx: RequestContext, user: User, pgn: string, isSelf: boolean): Game {
+  const read = readPgn(pgn);
+  if (!read.ok) throw read.error.startsWith('PGN is larger') ? new HttpError(413, read.error) : badRequest(read.error);
+  const facts = read.value;
+  const playerColor = colorOf(facts, ownUsernames(ctx.app.db, user.id));
+  return saveGame(ctx.app.db, {
+    userId: user.id,
+    source: 'import',
+    white: facts.white,
+    black: facts.black,
+    result: facts.result,
+    playedAt: facts.playedAt,
+    timeControl: facts.timeControl,
+    pgn,
+    isSelf: isSelf || playerColor !== null,
+    playerColor,
+  });
+}
+
+function importFen(ctx: RequestContext, user: User, text: string): Game {
+  const fen = readFen(text);
+  if (!fen.ok) throw badRequest(fen.error);
+  return saveGame(ctx.app.db, { userId: user.id, source: 'import', result: '*', pgn: minimalPgn(fen.value), isSelf: false });
+}
+
+async function importUrl(ctx: RequestContext, user: User, url: string, isSelf: boolean): Promise<Game> {
+  if (!ctx.app.sites) throw badRequest('Importing a game from its address is not available');
+  const game = await ctx.app.sites.fetchGameByUrl(url);
+  const read = readPgn(game.pgn);
+  const playerColor = read.ok ? colorOf(read.value, ownUsernames(ctx.app.db, user.id)) : null;
+  return saveGame(ctx.app.db, { ...game, userId: user.id, isSelf: isSelf || playerColor !== null, playerColor });
+}
+
+function storedPgn(ctx: RequestContext): GamePgnResponse {
+  const user = requireUser(ctx);
+  const q = parseQuery(ctx.query, {
+    platform: { type: 'string', required: true, enum: GAME_SOURCES },
+    game_id: { type: 'string', required: true, maxLength: 200 },
+    game_type: { type: 'string', maxLength: 20 },
+  });
+  const pgn = findStoredPgn(ctx.app.db, user.id, q.platform, q.game_id);
+  if (pgn === undefined) throw notFound('Game');
+  return { pgn };
+}

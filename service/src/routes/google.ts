@@ -1,0 +1,146 @@
+// Google sign-in and account linking through the local consent stand-in.
+import type { GoogleAuthorizeResponse, UserAccounts } from '../../../frontend/src/api/wire/index.js';
+import type { RequestContext, Router } from '../http/router.js';
+import { API_PREFIX } from '../options.js';
+import {
+  consumeConsent,
+  consumeLinkGrant,
+  createConsent,
+  createLinkGrant,
+  identityForEmail,
+  peekConsent,
+} from '../auth/googleStandIn.js';
+import { checkEmail } from '../auth/rules.js';
+import { issueAccessToken, requireUser } from '../auth/session.js';
+import { isUniqueViolation } from '../data/ids.js';
+import { createUser, findUserByEmail, findUserByGoogleSubject, findUserById, setGoogleIdentity, userAccountsRecord } from '../data/users.js';
+import { readFormBody, readJsonBody } from '../http/body.js';
+import { badRequest, conflict, HttpError } from '../http/errors.js';
+import { escapeHtml, sendHtml } from '../http/respond.js';
+import { parseFields, parseQuery } from '../http/validate.js';
+
+const CONSENT_PATH = '/auth/google/consent';
+
+export function register(router: Router): void {
+  router.add('GET', '/auth/google/authorize', authorize);
+  router.add('GET', CONSENT_PATH, showConsent);
+  router.add('POST', CONSENT_PATH, confirmConsent);
+  router.add('POST', '/auth/google/link/complete', completeLink);
+  router.add('DELETE', '/auth/google/unlink', unlink);
+}
+
+function authorize(ctx: RequestContext): GoogleAuthorizeResponse {
+  const { source } = parseQuery(ctx.query, {
+    source: { type: 'string', required: true, enum: ['desktop', 'desktop-link'] as const },
+  });
+  const state = createConsent(ctx.app.db, source as 'desktop' | 'desktop-link');
+  return { url: `${ctx.app.baseUrl}${API_PREFIX}${CONSENT_PATH}?state=${encodeURIComponent(state)}` };
+}
+
+function page(title: string, body: string): string {
+  return `<!doctype html><html lang="en"><head><meta charset="utf-8"><title>${escapeHtml(title)}</title>
+<style>body{font-family:system-ui,sans-serif;background:#f4f4f5;color:#1f1f1f;display:flex;justify-content:center;padding-top:10vh}
+main{background:#fff;border:1px solid #ddd;border-radius:12px;padding:32px 36px;width:380px}
+h1{font-size:20px;margin:0 0 12px}p{font-size:14px;line-height:1.5;color:#444}.note{font-size:12px;color:#777}
+input{width:100%;box-sizing:border-box;padding:8px 10px;font-size:14px;margin:8px 0 16px;border:1px solid #bbb;border-radius:6px}
+button{background:#1a73e8;color:#fff;border:0;border-radius:6px;padding:9px 18px;font-size:14px;font-weight:600}.error{color:#b3261e}</style>
+</head><body><main>${body}</main></body></html>`;
+}
+
+function consentForm(state: string, linking: boolean, error = '', email = ''): string {
+  const purpose = linking ? 'connect a Google account to your Veltrane Chess Coach account' : 'sign in to Veltrane Chess Coach with Google';
+  return page(
+    'Sign in with Google (local stand-in)',
+    `<h1>Sign in with Google</h1>
+<p>You are about to ${purpose}.</p>
+<p class="note">Local stand-in: this coaching service runs on your computer and has no connection to Google.
+Enter the Google e-mail address to use; no Google password is asked and nothing is sent to Google.</p>
+<form method="post" action="${API_PREFIX}${CONSENT_PATH}">
+<input type="hidden" name="state" value="${escapeHtml(state)}">
+<label for="email">Google e-mail address</label>
+<input id="email" name="email" type="email" required autofocus value="${escapeHtml(email)}">
+${error ? `<p class="error">${escapeHtml(error)}</p>` : ''}
+<button type="submit">Continue</button>
+</form>`,
+  );
+}
+
+const expiredPage = () =>
+  page('Sign-in expired', '<h1>This sign-in has expired</h1><p>Start again from the app.</p>');
+
+function showConsent(ctx: RequestContext): void {
+  const state = ctx.query.get('state') ?? '';
+  const source = peekConsent(ctx.app.db, state);
+  if (!source) return sendHtml(ctx.res, 400, expiredPage());
+  sendHtml(ctx.res, 200, consentForm(state, source === 'desktop-link'));
+}
+
+async function confirmConsent(ctx: RequestContext): Promise<void> {
+  const form = await readFormBody(ctx.req);
+  const state = form.get('state') ?? '';
+  const typed = form.get('email') ?? '';
+  const pending = peekConsent(ctx.app.db, state);
+  if (!pending) return sendHtml(ctx.res, 400, expiredPage());
+  let email: string;
+  try {
+    email = checkEmail(typed, 'email');
+  } catch {
+    return sendHtml(ctx.res, 422, consentForm(state, pending === 'desktop-link', 'Enter a valid e-mail address.', typed));
+  }
+  const source = consumeConsent(ctx.app.db, state);
+  if (!source) return sendHtml(ctx.res, 400, expiredPage());
+
+  const db = ctx.app.db;
+  const identity = identityForEmail(email);
+  let appLink: string;
+  if (source === 'desktop-link') {
+    appLink = `orvalis://auth-link?token=${encodeURIComponent(createLinkGrant(db, identity))}`;
+  } else {
+    let user = findUserByGoogleSubject(db, identity.subject);
+    if (!user) {
+      // Never sign into an existing password account on the stand-in's word alone:
+      // its owner links Google from Settings after signing in with the password.
+      if (findUserByEmail(db, email)) {
+        return sendHtml(
+          ctx.res,
+          409,
+          page(
+            'Account exists',
+            '<h1>An account with this e-mail address already exists</h1><p>Sign in with your e-mail and password, then connect Google in Settings.</p>',
+          ),
+        );
+      }
+      user = createUser(db, { email, passwordHash: null, google: identity });
+    }
+    appLink = `orvalis://auth?token=${encodeURIComponent(issueAccessToken(db, user.id))}`;
+  }
+  sendHtml(
+    ctx.res,
+    303,
+    page('Return to the app', `<h1>You're all set</h1><p><a href="${escapeHtml(appLink)}">Return to Veltrane Chess Coach</a></p>`),
+    { Location: appLink },
+  );
+}
+
+async function completeLink(ctx: RequestContext): Promise<void> {
+  const user = requireUser(ctx);
+  const { google_jwt } = parseFields(await readJsonBody(ctx.req), { google_jwt: { type: 'string', required: true, maxLength: 200 } });
+  const identity = consumeLinkGrant(ctx.app.db, google_jwt);
+  if (!identity) throw badRequest('This Google sign-in has expired or was already used. Please try again.');
+  const owner = findUserByGoogleSubject(ctx.app.db, identity.subject);
+  if (owner && owner.id !== user.id) throw conflict('This Google account is already connected to another account');
+  try {
+    setGoogleIdentity(ctx.app.db, user.id, identity);
+  } catch (err) {
+    if (isUniqueViolation(err)) throw conflict('This Google account is already connected to another account');
+    throw err;
+  }
+}
+
+function unlink(ctx: RequestContext): UserAccounts {
+  const user = requireUser(ctx);
+  if (!user.google_subject) throw badRequest('No Google account is connected');
+  if (!user.password_hash) throw new HttpError(400, 'Set a password before disconnecting Google, so that you can still sign in');
+  setGoogleIdentity(ctx.app.db, user.id, null);
+  return userAccountsRecord(ctx.app.db, findUserById(ctx.app.db, user.id)!);
+}

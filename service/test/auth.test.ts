@@ -1,0 +1,196 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startService, type TestService } from './support/service.js';
+
+let svc: TestService;
+beforeAll(async () => {
+  svc = await startService({ minDesktopVersion: '0.3.0', desktopVersion: '0.4.1' });
+});
+afterAll(() => svc.close());
+
+describe('registration and sign-in', () => {
+  it('registers, signs in with the same password and reads a fresh profile', async () => {
+    const reg = await svc.call('POST', '/auth/register', { body: { email: 'New.Player@Example.com', password: 'long enough' } });
+    expect(reg.status).toBe(200);
+    expect(reg.body.access_token).toMatch(/^[A-Za-z0-9_-]{43}$/);
+
+    const login = await svc.call('POST', '/auth/login', { body: { email: 'new.player@example.com', password: 'long enough' } });
+    expect(login.status).toBe(200);
+    expect(login.body.access_token).not.toBe(reg.body.access_token);
+
+    for (const token of [reg.body.access_token, login.body.access_token]) {
+      const me = await svc.call('GET', '/auth/me', { token });
+      expect(me.body).toEqual({
+        email: 'New.Player@Example.com',
+        has_password: true,
+        has_google: false,
+        discord_bot_enabled: true,
+        lichess_usernames: [],
+        chessdotcom_usernames: [],
+        subscribed_lichess_usernames: [],
+        subscribed_chessdotcom_usernames: [],
+        show_onboarding_wizard: true,
+      });
+    }
+  });
+
+  it('keeps no password or token in clear in the database', async () => {
+    const token = await svc.signUp('stored@example.com', 'secret phrase 42');
+    const user = svc.db.prepare('SELECT * FROM users WHERE email = ?').get('stored@example.com') as Record<string, unknown>;
+    expect(String(user.password_hash)).toMatch(/^scrypt\$16384\$8\$1\$/);
+    expect(JSON.stringify(user)).not.toContain('secret phrase 42');
+    const tokens = svc.db.prepare('SELECT hex(token_hash) AS h FROM access_tokens WHERE user_id = ?').all(user.id) as { h: string }[];
+    expect(tokens).toHaveLength(1);
+    expect(tokens[0].h).not.toContain(Buffer.from(token).toString('hex').toUpperCase());
+  });
+
+  it.each([
+    ['register', 'duplicate address (any case)', { email: 'DUP@example.com', password: 'password1' }, 409, 'An account with this email already exists'],
+    ['register', 'malformed address', { email: 'not-an-address', password: 'password1' }, 422, 'Enter a valid e-mail address'],
+    ['register', 'short password', { email: 'short@example.com', password: 'short' }, 422, 'Password must be at least 8 characters'],
+    ['register', 'missing password', { email: 'x@example.com' }, 422, 'Field required'],
+    ['register', 'password of the wrong type', { email: 'x@example.com', password: 12345678 }, 422, 'Input should be a valid string'],
+    ['login', 'wrong password', { email: 'dup@example.com', password: 'password2' }, 401, 'Incorrect email or password'],
+    ['login', 'unknown address', { email: 'nobody@example.com', password: 'password1' }, 401, 'Incorrect email or password'],
+  ])('%s refuses a %s', async (endpoint, _case, body, status, message) => {
+    await svc.call('POST', '/auth/register', { body: { email: 'dup@example.com', password: 'password1' } });
+    const res = await svc.call('POST', `/auth/${endpoint}`, { body });
+    expect(res.status).toBe(status);
+    const detail = res.body.detail;
+    expect(typeof detail === 'string' ? detail : detail[0].msg).toBe(message);
+  });
+
+  it('answers 429 with a detail text when one address signs in too fast, without touching other addresses', async () => {
+    await svc.signUp('busy@example.com', 'password1');
+    const statuses: number[] = [];
+    for (let i = 0; i < 11; i++) {
+      statuses.push((await svc.call('POST', '/auth/login', { body: { email: 'BUSY@example.com', password: 'wrong one' } })).status);
+    }
+    expect(statuses.slice(0, 9).every((s) => s === 401)).toBe(true);
+    const limited = await svc.call('POST', '/auth/login', { body: { email: 'busy@example.com', password: 'password1' } });
+    expect(limited.status).toBe(429);
+    expect(limited.body.detail).toMatch(/^Too many sign-in attempts/);
+    expect(Number(limited.headers.get('retry-after'))).toBeGreaterThan(0);
+    await svc.signUp('calm@example.com', 'password1');
+    expect((await svc.call('POST', '/auth/login', { body: { email: 'calm@example.com', password: 'password1' } })).status).toBe(200);
+  });
+
+  it.each([
+    ['no header', undefined],
+    ['an unknown token', 'Bearer AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'],
+    ['a malformed header', 'Bearer a b c'],
+    ['another scheme', 'Basic dXNlcjpwYXNz'],
+  ])('answers 401 for %s', async (_case, authorization) => {
+    const res = await svc.call('GET', '/auth/me', { headers: authorization ? { Authorization: authorization } : {} });
+    expect(res.status).toBe(401);
+    expect(res.body.detail).toBe('Not authenticated');
+  });
+});
+
+describe('profile', () => {
+  it('updates flags and whole lists, keeps what was not sent, and drops case duplicates', async () => {
+    const token = await svc.signUp();
+    const first = await svc.call('PUT', '/auth/me', {
+      token,
+      body: { lichess_usernames: ['Magnus', 'magnus', ' Hikaru '], show_onboarding_wizard: false },
+    });
+    expect(first.status).toBe(200);
+    expect(first.body.lichess_usernames).toEqual(['Magnus', 'Hikaru']);
+    expect(first.body.show_onboarding_wizard).toBe(false);
+
+    const second = await svc.call('PUT', '/auth/me', {
+      token,
+      body: { discord_bot_enabled: false, subscribed_chessdotcom_usernames: ['GothamChess'] },
+    });
+    expect(second.body).toMatchObject({
+      discord_bot_enabled: false,
+      show_onboarding_wizard: false,
+      lichess_usernames: ['Magnus', 'Hikaru'],
+      subscribed_chessdotcom_usernames: ['GothamChess'],
+    });
+    const cleared = await svc.call('PUT', '/auth/me', { token, body: { lichess_usernames: [] } });
+    expect(cleared.body.lichess_usernames).toEqual([]);
+    expect((await svc.call('GET', '/auth/me', { token })).body).toEqual(cleared.body);
+  });
+
+  it.each([
+    [{ lichess_usernames: 'Magnus' }, ['body', 'lichess_usernames'], 'Input should be a valid list'],
+    [{ lichess_usernames: ['ok', 7] }, ['body', 'lichess_usernames', 1], 'Input should be a valid string'],
+    [{ discord_bot_enabled: 'yes' }, ['body', 'discord_bot_enabled'], 'Input should be a valid boolean'],
+  ])('refuses %j with a validation list', async (body, loc, msg) => {
+    const token = await svc.signUp();
+    const res = await svc.call('PUT', '/auth/me', { token, body });
+    expect(res.status).toBe(422);
+    expect(res.body.detail).toEqual([expect.objectContaining({ loc, msg })]);
+  });
+});
+
+describe('password and e-mail changes', () => {
+  it('changes the password, revokes the other sessions and keeps the current one', async () => {
+    const current = await svc.signUp('changer@example.com', 'old password');
+    const other = (await svc.call('POST', '/auth/login', { body: { email: 'changer@example.com', password: 'old password' } })).body.access_token;
+    const res = await svc.call('PUT', '/auth/password', { token: current, body: { current_password: 'old password', new_password: 'new password' } });
+    expect(res.status).toBe(204);
+    expect((await svc.call('GET', '/auth/me', { token: current })).status).toBe(200);
+    expect((await svc.call('GET', '/auth/me', { token: other })).status).toBe(401);
+    expect((await svc.call('POST', '/auth/login', { body: { email: 'changer@example.com', password: 'old password' } })).status).toBe(401);
+    expect((await svc.call('POST', '/auth/login', { body: { email: 'changer@example.com', password: 'new password' } })).status).toBe(200);
+  });
+
+  it.each([
+    ['a wrong current password (400, not 401, so the app does not sign out)', { current_password: 'nope nope', new_password: 'whatever1' }, 400, 'Current password is incorrect'],
+    ['a short new password', { current_password: 'old password', new_password: 'short' }, 422, 'Password must be at least 8 characters'],
+    ['no current password', { new_password: 'whatever1' }, 422, 'Field required'],
+  ])('refuses a password change with %s', async (_case, body, status, message) => {
+    const token = await svc.signUp(undefined, 'old password');
+    const res = await svc.call('PUT', '/auth/password', { token, body });
+    expect(res.status).toBe(status);
+    expect(typeof res.body.detail === 'string' ? res.body.detail : res.body.detail[0].msg).toBe(message);
+  });
+
+  it('changes the e-mail address and answers the updated record', async () => {
+    const token = await svc.signUp('before@example.com', 'password1');
+    const res = await svc.call('PUT', '/auth/email', { token, body: { new_email: ' after@example.com ', current_password: 'password1' } });
+    expect(res.status).toBe(200);
+    expect(res.body.email).toBe('after@example.com');
+    expect((await svc.call('POST', '/auth/login', { body: { email: 'after@example.com', password: 'password1' } })).status).toBe(200);
+    expect((await svc.call('POST', '/auth/login', { body: { email: 'before@example.com', password: 'password1' } })).status).toBe(401);
+  });
+
+  it.each([
+    ['an address in use', { new_email: 'taken@example.com', current_password: 'password1' }, 409],
+    ['a wrong password', { new_email: 'free@example.com', current_password: 'wrong pass' }, 400],
+    ['a malformed address', { new_email: 'nope', current_password: 'password1' }, 422],
+  ])('refuses an e-mail change to %s', async (_case, body, status) => {
+    await svc.call('POST', '/auth/register', { body: { email: 'taken@example.com', password: 'password1' } });
+    const token = await svc.signUp(undefined, 'password1');
+    const res = await svc.call('PUT', '/auth/email', { token, body });
+    expect(res.status).toBe(status);
+    expect(res.body.detail).toBeDefined();
+  });
+});
+
+describe('configuration and username check', () => {
+  it('publishes the version options without needing a token', async () => {
+    const res = await svc.call('GET', '/auth/config');
+    expect(res.body).toEqual({ desktop_minimum_required_version: '0.3.0', versions: { desktop: '0.4.1' } });
+  });
+
+  it.each([
+    ['lichess', ' DrNykterstein ', 200, 'DrNykterstein'],
+    ['chessdotcom', 'Hikaru', 200, 'Hikaru'],
+    ['lichess', 'a', 400, '"a" is not a valid Lichess username'],
+    ['chessdotcom', 'bad name!', 400, '"bad name!" is not a valid Chess.com username'],
+  ])('checks the shape of a %s username %j', async (platform, username, status, expected) => {
+    const token = await svc.signUp();
+    const res = await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username } });
+    expect(res.status).toBe(status);
+    expect(status === 200 ? res.body.username : res.body.detail).toBe(expected);
+  });
+
+  it('refuses an unknown platform', async () => {
+    const token = await svc.signUp();
+    const res = await svc.call('POST', '/auth/platform/validate', { token, body: { platform: 'fics', username: 'someone' } });
+    expect(res.status).toBe(422);
+    expect(res.body.detail[0].loc).toEqual(['body', 'platform']);
+  });
+});

@@ -1,0 +1,136 @@
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import path from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { EnginePool } from '../src/engine/pool.js';
+import { parseInfoLine, SearchCollector } from '../src/engine/uci.js';
+
+const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+const fakes = path.join(import.meta.dirname, 'fakes');
+
+function isRunning(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function waitUntil(check: () => boolean, ms = 3000): Promise<boolean> {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (check()) return true;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return check();
+}
+
+describe('UCI output', () => {
+  it.each([
+    ['info depth 12 seldepth 15 multipv 2 score cp -31 nodes 1 pv e7e5 g1f3',
+      { multipv: 2, depth: 12, scoreCp: -31, scoreMate: null, pv: ['e7e5', 'g1f3'] }],
+    ['info depth 5 multipv 1 score mate -2 pv e1e2 d8h4', { multipv: 1, depth: 5, scoreCp: null, scoreMate: -2, pv: ['e1e2', 'd8h4'] }],
+    ['info depth 20 score cp 35 lowerbound pv e2e4', null],
+    ['info depth 3 currmove e2e4 currmovenumber 1', null],
+    ['info string NNUE evaluation using nn.nnue enabled', null],
+    ['bestmove e2e4 ponder e7e5', null],
+  ])('%s', (line, expected) => {
+    expect(parseInfoLine(line)).toEqual(expected);
+  });
+
+  it('keeps the latest line per rank and drops ranks left from an older iteration', () => {
+    const c = new SearchCollector();
+    for (const l of [
+      'info depth 9 multipv 1 score cp 10 pv e2e4',
+      'info depth 9 multipv 2 score cp 5 pv d2d4',
+      'info depth 9 multipv 3 score cp 1 pv c2c4',
+      'info depth 11 multipv 1 score cp 20 pv g1f3',
+      'info depth 11 multipv 2 score cp 15 pv e2e4',
+    ]) c.add(parseInfoLine(l)!);
+    const out = c.finish('g1f3');
+    expect(out.lines.map((l) => l.pv[0])).toEqual(['g1f3', 'e2e4']);
+    expect(out.depth).toBe(11);
+  });
+});
+
+describe('engine pool', () => {
+  let pool: EnginePool | undefined;
+  afterEach(async () => {
+    await pool?.close();
+    pool = undefined;
+  });
+
+  it('runs multi-line searches and serves a queue longer than the pool', async () => {
+    pool = new EnginePool({ size: 2 });
+    const outs = await Promise.all(
+      Array.from({ length: 6 }, (_, i) => pool!.search(START, { depth: 6 + (i % 2), multiPv: 3 })),
+    );
+    for (const out of outs) {
+      expect(out.lines).toHaveLength(3);
+      expect(out.lines.map((l) => l.multipv)).toEqual([1, 2, 3]);
+      expect(out.bestMove).toBe(out.lines[0].pv[0]);
+      expect(new Set(out.lines.map((l) => l.pv[0])).size).toBe(3);
+    }
+    expect(pool.pids()).toHaveLength(2);
+  });
+
+  it('reports mate scores and positions without legal moves', async () => {
+    pool = new EnginePool({ size: 1 });
+    const mateInOne = '6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1';
+    const mated = 'R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1';
+    const a = await pool.search(mateInOne, { depth: 5 });
+    expect(a.lines[0].scoreMate).toBe(1);
+    expect(a.bestMove).toBe('a1a8');
+    const b = await pool.search(mated, { depth: 5 });
+    expect(b.bestMove).toBeNull();
+  });
+
+  it('fails the search of a crashed engine with a clear error and replaces the process', async () => {
+    pool = new EnginePool({ size: 1 });
+    await pool.search(START, { depth: 1 });
+    const [pid] = pool.pids();
+    const long = pool.search(START, { movetimeMs: 20_000 });
+    setTimeout(() => process.kill(pid, 'SIGKILL'), 200);
+    await expect(long).rejects.toThrow(/Engine stopped unexpectedly \(SIGKILL\)/);
+    const after = await pool.search(START, { depth: 4 });
+    expect(after.lines[0].pv.length).toBeGreaterThan(0);
+    expect(pool.pids()).toHaveLength(1);
+    expect(pool.pids()[0]).not.toBe(pid);
+  });
+
+  it('kills a hung engine after its budget and grace period and fails the search', async () => {
+    pool = new EnginePool({ size: 1, enginePath: path.join(fakes, 'hanging-engine.sh'), graceMs: 300 });
+    await expect(pool.search(START, { movetimeMs: 100 })).rejects.toThrow(/did not answer/);
+    expect(pool.pids()).toEqual([]);
+  });
+
+  it('reports an engine that cannot be started', async () => {
+    pool = new EnginePool({ size: 1, enginePath: '/nonexistent/stockfish' });
+    await expect(pool.search(START, { depth: 1 })).rejects.toThrow(/Engine could not be started/);
+  });
+
+  it('refuses work after closing and leaves no engine running', async () => {
+    pool = new EnginePool({ size: 2 });
+    await Promise.all([pool.search(START, { depth: 2 }), pool.search(START, { depth: 2 })]);
+    const pids = pool.pids();
+    const queued = pool.search(START, { movetimeMs: 5000 });
+    const waiting = pool.search(START, { movetimeMs: 5000 });
+    const third = pool.search(START, { movetimeMs: 5000 });
+    await pool.close();
+    await expect(Promise.all([queued, waiting, third])).rejects.toThrow(/shut down/);
+    expect(await waitUntil(() => pids.every((p) => !isRunning(p)))).toBe(true);
+    await expect(pool.search(START, { depth: 1 })).rejects.toThrow(/shut down/);
+  });
+
+  it.each(['exit', 'SIGKILL'])('leaves no engine behind when the service ends (%s)', async (how) => {
+    const child = spawn(process.execPath, ['--import', 'tsx', path.join(fakes, 'pool-holder.ts'), how],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    const [chunk] = await once(child.stdout, 'data');
+    const pids = JSON.parse(String(chunk)) as number[];
+    expect(pids).toHaveLength(2);
+    if (how === 'SIGKILL') child.kill('SIGKILL');
+    await once(child, 'exit');
+    expect(await waitUntil(() => pids.every((p) => !isRunning(p)))).toBe(true);
+  });
+});

@@ -1,0 +1,120 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { migrate, openDatabase } from '../src/db/database.js';
+import { MIGRATIONS } from '../src/db/migrations.js';
+import { defaultDbPath, parseOptions } from '../src/options.js';
+import { startService, type TestService } from './support/service.js';
+
+let svc: TestService;
+let token: string;
+beforeAll(async () => {
+  svc = await startService({ allowedOrigins: ['app://localhost', 'http://127.0.0.1:5173'] });
+  token = await svc.signUp();
+});
+afterAll(() => svc.close());
+
+describe('error shapes', () => {
+  it.each([
+    ['malformed JSON', '{"pgn": ', 422, 'json_invalid'],
+    ['a JSON list instead of a record', '[1, 2]', 422, 'dict_type'],
+    ['a JSON text instead of a record', '"pgn"', 422, 'dict_type'],
+  ])('answers %s with the validation list', async (_case, raw, status, type) => {
+    const res = await svc.call('POST', '/games/import', { token, raw });
+    expect(res.status).toBe(status);
+    expect(res.body.detail).toEqual([expect.objectContaining({ type, msg: expect.any(String), loc: expect.any(Array) })]);
+  });
+
+  it('refuses a body over the limit with a detail text and stays up', async () => {
+    const res = await svc.call('POST', '/games/import', { token, raw: JSON.stringify({ pgn: 'x'.repeat(3 * 1024 * 1024) }) });
+    expect(res.status).toBe(413);
+    expect(res.body.detail).toBe('Request body is larger than 2 MiB');
+    expect((await svc.call('GET', '/auth/me', { token })).status).toBe(200);
+  });
+
+  it.each([
+    ['GET', '/nothing-here', 404, 'Not Found'],
+    ['GET', '/../../etc/passwd', 404, 'Not Found'],
+    ['DELETE', '/games', 405, 'Method Not Allowed'],
+    ['GET', '/coaching-sessions/%E0%A4%A', 404, 'Not Found'],
+  ])('%s %s answers %i', async (method, path, status, detail) => {
+    const res = await svc.call(method, path, { token });
+    expect(res.status).toBe(status);
+    expect(res.body).toEqual({ detail });
+  });
+
+  it('serves nothing outside /api/v1', async () => {
+    expect((await fetch(new URL('/auth/config', svc.base))).status).toBe(404);
+  });
+});
+
+describe('cross-origin requests', () => {
+  const preflight = (origin: string) =>
+    fetch(`${svc.base}/games/import`, {
+      method: 'OPTIONS',
+      headers: { Origin: origin, 'Access-Control-Request-Method': 'POST', 'Access-Control-Request-Headers': 'content-type, authorization' },
+    });
+
+  it.each(['app://localhost', 'http://127.0.0.1:5173'])('lets %s send JSON with a bearer token', async (origin) => {
+    const res = await preflight(origin);
+    expect(res.status).toBe(204);
+    expect(res.headers.get('access-control-allow-origin')).toBe(origin);
+    expect(res.headers.get('access-control-allow-methods')).toContain('PATCH');
+    expect(res.headers.get('access-control-allow-headers')).toBe('Content-Type, Authorization');
+    const get = await svc.call('GET', '/auth/me', { token, headers: { Origin: origin } });
+    expect(get.headers.get('access-control-allow-origin')).toBe(origin);
+  });
+
+  it.each(['https://evil.example', 'null', 'app://localhost.evil'])('gives %s no access', async (origin) => {
+    const res = await preflight(origin);
+    expect(res.status).toBe(403);
+    expect(res.headers.get('access-control-allow-origin')).toBeNull();
+    const get = await svc.call('GET', '/auth/config', { headers: { Origin: origin } });
+    expect(get.headers.get('access-control-allow-origin')).toBeNull();
+  });
+});
+
+describe('database file', () => {
+  it('creates the schema once, records its version and reopens without redoing it', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'coaching-db-'));
+    try {
+      const path = join(dir, 'nested', 'service.sqlite');
+      const first = openDatabase(path);
+      first.prepare("INSERT INTO users (id, email, created_at) VALUES ('u1', 'kept@example.com', 'now')").run();
+      first.close();
+      const again = openDatabase(path);
+      const current = MIGRATIONS.length;
+      expect(again.prepare('SELECT version FROM schema_version').all()).toEqual([{ version: current }]);
+      expect(again.prepare('SELECT email FROM users').all()).toEqual([{ email: 'kept@example.com' }]);
+      expect(migrate(again, [...MIGRATIONS, 'CREATE TABLE later (x INTEGER)'])).toBe(current + 1);
+      expect(again.prepare('SELECT version FROM schema_version').get()).toEqual({ version: current + 1 });
+      expect(() => migrate(again, MIGRATIONS)).toThrow(/newer than this service/);
+      again.close();
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('command-line options', () => {
+  it('defaults to port 8787 and the user data folder', () => {
+    const options = parseOptions([]);
+    expect(options.port).toBe(8787);
+    expect(options.allowedOrigins).toEqual(['app://localhost']);
+    expect(defaultDbPath({ XDG_DATA_HOME: '/data' })).toBe('/data/veltrane-chess-coach/service.sqlite');
+    expect(defaultDbPath({ HOME: '/home/u' })).toMatch(/\.local\/share\/veltrane-chess-coach\/service\.sqlite$/);
+  });
+
+  it('reads the options given', () => {
+    const options = parseOptions(['--port', '8810', '--db', '/tmp/x.sqlite', '--allow-origin', 'http://localhost:5173', '--min-desktop-version', '1.2.3']);
+    expect(options).toMatchObject({ port: 8810, dbPath: '/tmp/x.sqlite', allowedOrigins: ['http://localhost:5173'], minDesktopVersion: '1.2.3' });
+  });
+
+  it.each([[['--port', 'abc']], [['--port', '70000']], [['--min-desktop-version', 'latest']], [['--lichess-url', 'not a url']], [['--unknown']]])(
+    'refuses %j',
+    (argv) => {
+      expect(() => parseOptions(argv)).toThrow();
+    },
+  );
+});

@@ -1,0 +1,49 @@
+#include "lib/config.h"
+
+#include <stdexcept>
+
+#include "build_settings.h"
+#include "shell/csp.h"
+
+namespace vcc::lib {
+
+BuildSettings compiledBuildSettings() {
+  return {build::kApiBase, build::kFrontendUrl, {build::kUpdateManifestUrl1, build::kUpdateManifestUrl2},
+          build::kUpdatePublicKey};
+}
+
+AppConfig makeAppConfig(const BuildSettings& settings) {
+  auto apiOrigin = shell::urlOrigin(settings.apiBase);
+  if (!apiOrigin) {
+    throw std::invalid_argument("API base \"" + std::string(settings.apiBase) + "\" is not an http(s) address");
+  }
+  AppConfig config;
+  config.shell.productName = "Veltrane Chess Coach";
+  config.shell.version = "0.2.94";
+  config.shell.identifier = "com.orvalis.app";
+  config.shell.contentSecurityPolicy = shell::contentSecurityPolicy(*apiOrigin);
+  config.shell.window.label = "main";
+  config.shell.window.entry = "index.html";
+  config.shell.window.title = config.shell.productName;
+  config.shell.window.width = 1280;
+  config.shell.window.height = 800;
+  config.shell.window.minWidth = 900;
+  config.shell.window.minHeight = 600;
+  config.shell.window.resizable = true;
+  config.shell.window.decorated = true;
+  config.shell.window.visible = true;
+  config.shell.window.focused = true;
+  config.shell.window.fullscreen = false;
+  config.apiBase = settings.apiBase;
+  config.frontendUrl = settings.frontendUrl;
+  for (auto url : settings.updateManifestUrls) {
+    if (!url.empty()) config.updateManifestUrls.emplace_back(url);
+  }
+  config.updatePublicKey = settings.updatePublicKey;
+  config.deepLinkScheme = "orvalis";
+  config.capability = "Chess Coach";
+  config.capabilityDescription = "Chess Coach desktop app";
+  return config;
+}
+
+}  // namespace vcc::lib

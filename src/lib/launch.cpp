@@ -1,0 +1,15 @@
+#include "lib/launch.h"
+
+namespace vcc::lib {
+
+Launch parseLaunch(std::span<const std::string> args, bool automationBuilt) {
+  Launch launch;
+  if (automationBuilt && !args.empty() && args.front() == kAutomationFlag) {
+    launch.automation = true;
+    args = args.subspan(1);
+  }
+  if (!args.empty()) launch.link = args.front();
+  return launch;
+}
+
+}  // namespace vcc::lib
