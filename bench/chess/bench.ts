@@ -3,18 +3,34 @@
 import { findPosition, graftUciLine, parsePgnToTree, playMoveAt, positionAt, type MoveTree } from '../../frontend/src/chess/index';
 import { Chess, gameTree, pointsOf, randomGame, randomSource, treeToPgn } from './fixtures';
 
-const RUNS = 7;
+const RUNS = 9;
 
-/** Median wall time in ms of `run`, given fresh input from `prepare` each time (not timed). */
-function measure<T>(prepare: () => T, run: (input: T) => unknown): number {
-  const times: number[] = [];
+interface Task<T> {
+  /** Fresh input for one run; not timed. */
+  readonly prepare: () => T;
+  readonly run: (input: T) => unknown;
+}
+
+const task = <T>(prepare: () => T, run: (input: T) => unknown): Task<unknown> => ({ prepare, run: run as (input: unknown) => unknown });
+
+function timed({ prepare, run }: Task<unknown>): number {
+  const input = prepare();
+  const start = performance.now();
+  run(input);
+  return performance.now() - start;
+}
+
+const median = (times: number[]): number => times.sort((a, b) => a - b)[times.length >> 1];
+
+/** Median wall times in ms of a figure and its floor, run alternately so both see the same machine load. */
+function measure(figure: Task<unknown>, floor: Task<unknown>): [number, number] {
+  const figures: number[] = [];
+  const floors: number[] = [];
   for (let i = 0; i < RUNS; i++) {
-    const input = prepare();
-    const start = performance.now();
-    run(input);
-    times.push(performance.now() - start);
+    figures.push(timed(figure));
+    floors.push(timed(floor));
   }
-  return times.sort((a, b) => a - b)[RUNS >> 1];
+  return [median(figures), median(floors)];
 }
 
 interface Line {
@@ -35,9 +51,8 @@ const linesOf = (tree: MoveTree): Line[] => tree.map((node) => ({ fen: positionA
 
 const fresh = (tree: MoveTree): MoveTree => structuredClone(tree) as MoveTree;
 
-const rows: [string, number, number][] = [];
-function report(what: string, figure: number, floor: number): void {
-  rows.push([what, figure, floor]);
+function report(what: string, figureTask: Task<unknown>, floorTask: Task<unknown>): void {
+  const [figure, floor] = measure(figureTask, floorTask);
   console.log(`${what.padEnd(62)} ${figure.toFixed(2).padStart(9)} ms   floor ${floor.toFixed(2).padStart(9)} ms   ${(figure / floor).toFixed(2)}x`);
 }
 
@@ -51,7 +66,7 @@ function report(what: string, figure: number, floor: number): void {
   const lines = linesOf(tree);
   const plies = lines.reduce((sum, line) => sum + line.sans.length, 0);
   console.log(`parse fixture: ${pgn.length} characters, ${tree.length - 1} variations, ${plies} plies in all`);
-  report('parsePgnToTree', measure(() => pgn, parsePgnToTree), measure(() => lines, replay));
+  report('parsePgnToTree', task(() => pgn, parsePgnToTree), task(() => lines, replay));
 }
 
 // 2. findPosition of the last position of a 1,000-ply tree with 100 side lines.
@@ -60,18 +75,19 @@ function report(what: string, figure: number, floor: number): void {
   const last = tree[0].moves.length - 1;
   const target = positionAt(tree, 0, last);
   const mainLine = linesOf(tree).slice(0, 1);
-  const mainFloor = measure(() => mainLine, replay);
-  report('findPosition, last main-line position, new tree', measure(() => fresh(tree), (t) => findPosition(t, target)), mainFloor);
-  report('findPosition, same tree again', measure(() => tree, (t) => findPosition(t, target)), mainFloor);
+  const mainFloor = task(() => mainLine, replay);
+  report('findPosition, last main-line position, new tree', task(() => fresh(tree), (t) => findPosition(t, target)), mainFloor);
+  report('findPosition, same tree again', task(() => tree, (t) => findPosition(t, target)), mainFloor);
   // The board's usual next step: a move played at the end, then a search in the new tree.
   const next = new Chess(target).moves()[0];
   report(
     'findPosition after playMoveAt at the end',
-    measure(() => playMoveAt(tree, 0, last, next)!.newTree, (t) => findPosition(t, target)),
+    task(() => playMoveAt(tree, 0, last, next)!.newTree, (t) => findPosition(t, target)),
     mainFloor,
   );
   const absent = '4k3/8/8/8/8/8/8/4K3 w - - 0 1';
-  report('findPosition, absent position (every point), new tree', measure(() => fresh(tree), (t) => findPosition(t, absent)), measure(() => linesOf(tree), replay));
+  const allLines = linesOf(tree);
+  report('findPosition, absent position (every point), new tree', task(() => fresh(tree), (t) => findPosition(t, absent)), task(() => allLines, replay));
 }
 
 // 3. 50 graftUciLine calls of 10-move lines onto a 300-ply tree.
@@ -93,7 +109,11 @@ function report(what: string, figure: number, floor: number): void {
   const graftAll = (start: MoveTree) => answers.reduce((t, { fen, uci }) => graftUciLine(t, fen, uci), start);
   const grafted = graftAll(tree);
   console.log(`graft fixture: ${tree[0].moves.length}-ply main line, ${tree.length - 1} side lines; after grafting ${grafted.length - 1}`);
-  const graftFloor = measure(() => answers, replay);
-  report('50 graftUciLine, tree positions known', measure(() => { findPosition(tree, '8/8/8/8/8/8/8/8 w - - 0 1'); return tree; }, graftAll), graftFloor);
-  report('50 graftUciLine, new tree', measure(() => fresh(tree), graftAll), measure(() => [...linesOf(tree), ...answers], replay));
+  const known = () => {
+    findPosition(tree, '8/8/8/8/8/8/8/8 w - - 0 1'); // every position of the tree computed
+    return tree;
+  };
+  report('50 graftUciLine, tree positions known', task(known, graftAll), task(() => answers, replay));
+  const treeAndAnswers = [...linesOf(tree), ...answers];
+  report('50 graftUciLine, new tree', task(() => fresh(tree), graftAll), task(() => treeAndAnswers, replay));
 }

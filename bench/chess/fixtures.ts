@@ -54,7 +54,8 @@ export function gameTree(plies: number, sideLines: number, seed: number): MoveTr
   for (let attempt = seed; mainLine.length < plies; attempt++) mainLine = randomGame(new Chess().fen(), plies, randomSource(attempt));
   const random = randomSource(seed);
   let tree = playLine(EMPTY_MOVE_TREE, { nodeId: 0, moveIndex: -1 }, mainLine);
-  for (let i = 0; i < sideLines; i++) {
+  // A random line may only follow moves already there, so draw until there are enough.
+  while (tree.length <= sideLines) {
     const points = pointsOf(tree);
     const from = points[random(points.length)];
     tree = playLine(tree, from, randomGame(positionAt(tree, from.nodeId, from.moveIndex), 2 + random(7), random));

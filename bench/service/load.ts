@@ -90,15 +90,15 @@ async function step(timings: Timings, id: number, c: ClientState): Promise<void>
   }
 }
 
-async function runPhase(seconds: number, work: () => Promise<void>): Promise<{ errors: string[]; elapsed: number }> {
+async function runPhase(seconds: number, work: (client: number) => Promise<void>): Promise<{ errors: string[]; elapsed: number }> {
   const errors: string[] = [];
   const started = performance.now();
   const end = started + seconds * 1000;
   await Promise.all(
-    Array.from({ length: CLIENTS }, async () => {
+    Array.from({ length: CLIENTS }, async (_, client) => {
       while (performance.now() < end) {
         try {
-          await work();
+          await work(client);
         } catch (err) {
           errors.push((err as Error).message);
         }
@@ -135,11 +135,7 @@ try {
   report('baseline (GET /auth/config)', baseline, base.elapsed);
 
   const timings: Timings = new Map();
-  let next = 0;
-  const mix = await runPhase(SECONDS, () => {
-    const id = next++ % CLIENTS;
-    return step(timings, id, clients[id]);
-  });
+  const mix = await runPhase(SECONDS, (id) => step(timings, id, clients[id]));
   report('mix (list / import / validate / sessions)', timings, mix.elapsed);
 
   let lost = 0;

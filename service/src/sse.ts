@@ -64,6 +64,11 @@ export class Job<E> {
 
   constructor(readonly owner: string) {}
 
+  /** Clients currently following the job. */
+  get followers(): number {
+    return this.listeners.size;
+  }
+
   emit(event: E): void {
     if (this.finished) return;
     this.events.push(event);

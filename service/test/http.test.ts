@@ -118,3 +118,31 @@ describe('command-line options', () => {
     },
   );
 });
+
+describe('request log', () => {
+  it('names method, path and status, and never a token, password or query', async () => {
+    const lines: string[] = [];
+    const write = process.stderr.write.bind(process.stderr);
+    const logged = await startService({ log: true });
+    process.stderr.write = ((chunk: string | Uint8Array) => {
+      lines.push(String(chunk));
+      return true;
+    }) as typeof process.stderr.write;
+    try {
+      const reg = await logged.call('POST', '/auth/register', { body: { email: 'log@example.com', password: 'hunter2hunter2' } });
+      const token = reg.body.access_token as string;
+      await logged.call('GET', '/games?limit=5', { token });
+      const authorize = await logged.call('GET', '/auth/google/authorize?source=desktop');
+      const state = new URL(authorize.body.url).searchParams.get('state')!;
+      await fetch(authorize.body.url);
+      await new Promise((r) => setTimeout(r, 50));
+      const log = lines.join('');
+      expect(log).toContain('POST /api/v1/auth/register 200');
+      expect(log).toContain('GET /api/v1/games 200');
+      for (const secret of [token, 'hunter2hunter2', state, 'limit=5']) expect(log).not.toContain(secret);
+    } finally {
+      process.stderr.write = write;
+      await logged.close();
+    }
+  });
+});

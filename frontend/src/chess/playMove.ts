@@ -1,12 +1,26 @@
 import { Chess, type Move } from 'chess.js';
 import { moveInfoOf } from './moveInfo';
 import { treePositions } from './positions';
-import { START_FEN, type MoveTree, type MoveTreeNode } from './tree';
+import { START_FEN, type MoveInfo, type MoveTree, type MoveTreeNode } from './tree';
 
 export interface PlayedMove {
   readonly newTree: MoveTree;
   readonly newNodeId: number;
   readonly newMoveIndex: number;
+}
+
+/** A move the rules library accepted, with the positions before and after it. */
+export interface AcceptedMove {
+  readonly san: string;
+  readonly info: MoveInfo;
+  readonly before: string;
+  readonly after: string;
+  /** A board left at `after`, if one is free to keep. */
+  readonly board?: Chess;
+}
+
+export function acceptedMove(move: Move, board?: Chess): AcceptedMove {
+  return { san: move.san, info: moveInfoOf(move), before: move.before, after: move.after, board };
 }
 
 /**
@@ -21,30 +35,33 @@ export function playMoveAt(
   san: string,
   rootFen: string = START_FEN,
 ): PlayedMove | null {
-  const at = tree.findIndex((node) => node.nodeId === nodeId);
-  if (at < 0) return null;
-  const node = tree[at];
-  const positions = treePositions(tree, rootFen);
-  const before = positions.fenAt(nodeId, moveIndex);
-  const board = new Chess(before);
+  if (!tree.some((node) => node.nodeId === nodeId)) return null;
+  const board = new Chess(treePositions(tree, rootFen).fenAt(nodeId, moveIndex));
   let move: Move;
   try {
     move = board.move(san);
   } catch {
     return null;
   }
+  return addMoveAt(tree, nodeId, moveIndex, acceptedMove(move, board), rootFen);
+}
+
+/** playMoveAt for a move already accepted at the point's position (`move.before`). */
+export function addMoveAt(tree: MoveTree, nodeId: number, moveIndex: number, move: AcceptedMove, rootFen: string): PlayedMove | null {
+  const at = tree.findIndex((node) => node.nodeId === nodeId);
+  if (at < 0) return null;
+  const node = tree[at];
   const next = moveIndex + 1;
   if (node.moves[next] === move.san) return { newTree: tree, newNodeId: nodeId, newMoveIndex: next };
 
   const variation = tree.find((n) => n.parentNodeId === nodeId && n.edgeNodeIndex === next && n.moves[0] === move.san);
   if (variation) return { newTree: tree, newNodeId: variation.nodeId, newMoveIndex: 0 };
 
-  const info = moveInfoOf(move);
+  const positions = treePositions(tree, rootFen);
   if (next >= node.moves.length) {
-    const length = node.moves.length;
-    const extended: MoveTreeNode = { ...node, moves: [...node.moves, move.san], metadata: [...(node.metadata ?? []), info] };
+    const extended: MoveTreeNode = { ...node, moves: [...node.moves, move.san], metadata: [...(node.metadata ?? []), move.info] };
     const newTree = tree.map((n, i) => (i === at ? extended : n));
-    positions.withAppendedMove(newTree, nodeId, length, board, move.after);
+    positions.withAppendedMove(newTree, nodeId, node.moves.length, move);
     return { newTree, newNodeId: nodeId, newMoveIndex: next };
   }
 
@@ -53,9 +70,9 @@ export function playMoveAt(
     parentNodeId: nodeId,
     edgeNodeIndex: next,
     moves: [move.san],
-    metadata: [info],
+    metadata: [move.info],
   };
   const newTree = [...tree, created];
-  positions.withNewNode(newTree, created, before, board, move.after);
+  positions.withNewNode(newTree, created, move);
   return { newTree, newNodeId: created.nodeId, newMoveIndex: 0 };
 }

@@ -1,6 +1,7 @@
 import { Chess } from 'chess.js';
 import { fenKey } from './fenKey';
 import { ancestry, indexNodes } from './path';
+import type { AcceptedMove } from './playMove';
 import { START_FEN, movesToPlay, withDescendants, type MoveTree, type MoveTreeNode } from './tree';
 
 /**
@@ -54,8 +55,8 @@ export class TreePositions {
     return found ? found.line.keys[found.index] : fenKey(this.rootFen);
   }
 
-  /** Positions for `tree`, which is this tree with a move appended to node `nodeId`, played on `board`. */
-  withAppendedMove(tree: MoveTree, nodeId: number, previousLength: number, board: Chess, after: string): TreePositions {
+  /** Positions for `tree`, which is this tree with `move` appended to node `nodeId`. */
+  withAppendedMove(tree: MoveTree, nodeId: number, previousLength: number, move: AcceptedMove): TreePositions {
     // Variations branching past the old end started from the node's last position, which has now moved.
     const clamped = this.tree.filter((n) => n.parentNodeId === nodeId && n.edgeNodeIndex > previousLength);
     const derived = this.derive(tree, withDescendants(this.tree, clamped.map((n) => n.nodeId)));
@@ -64,21 +65,21 @@ export class TreePositions {
       // A copy: the old tree keeps its own line, and may yet grow differently.
       const copy: LinePositions = { fens: line.fens.slice(), keys: line.keys.slice(), board: undefined, ended: line.ended };
       if (!copy.ended && copy.fens.length === previousLength + 1) {
-        pushPosition(copy, after);
-        copy.board = board;
+        pushPosition(copy, move.after);
+        copy.board = move.board;
       }
       derived.lines.set(nodeId, copy);
     }
     return derived;
   }
 
-  /** Positions for `tree`, which is this tree with `node` added, its first move played on `board` from `start`. */
-  withNewNode(tree: MoveTree, node: MoveTreeNode, start: string, board: Chess, after: string): TreePositions {
+  /** Positions for `tree`, which is this tree with `node` added for `move`. */
+  withNewNode(tree: MoveTree, node: MoveTreeNode, move: AcceptedMove): TreePositions {
     const derived = this.derive(tree, new Set());
     if (derived.lineOf(node.parentNodeId)) {
-      const line = startLine(start);
-      pushPosition(line, after);
-      line.board = board;
+      const line = startLine(move.before);
+      pushPosition(line, move.after);
+      line.board = move.board;
       derived.lines.set(node.nodeId, line);
     }
     return derived;

@@ -4,7 +4,7 @@ import { Chess, DEFAULT_POSITION, validateFen } from 'chess.js';
 export const START_FEN = DEFAULT_POSITION;
 export const MAX_PGN_BYTES = 1024 * 1024;
 
-export type ReadResult<T> = { ok: true; value: T } | { ok: false; error: string };
+export type ReadResult<T> = { ok: true; value: T } | { ok: false; error: string; tooLarge?: boolean };
 
 export interface PgnFacts {
   rootFen: string;
@@ -36,7 +36,7 @@ function playedAt(date: string | null, time: string | null): string | null {
 
 export function readPgn(text: string): ReadResult<PgnFacts> {
   if (text.trim() === '') return { ok: false, error: 'PGN is empty' };
-  if (Buffer.byteLength(text) > MAX_PGN_BYTES) return { ok: false, error: 'PGN is larger than 1 MiB' };
+  if (Buffer.byteLength(text) > MAX_PGN_BYTES) return { ok: false, error: 'PGN is larger than 1 MiB', tooLarge: true };
   const chess = new Chess();
   try {
     chess.loadPgn(text);

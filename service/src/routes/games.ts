@@ -57,9 +57,14 @@ async function importGame(ctx: RequestContext): Promise<Game> {
   return importUrl(ctx, user, body.url!, body.is_self ?? false);
 }
 
+/** Why a PGN was refused, as an HTTP error. */
+export function pgnRefusal(read: { error: string; tooLarge?: boolean }): HttpError {
+  return read.tooLarge ? new HttpError(413, read.error) : badRequest(read.error);
+}
+
 function importPgn(ctx: RequestContext, user: User, pgn: string, isSelf: boolean): Game {
   const read = readPgn(pgn);
-  if (!read.ok) throw read.error.startsWith('PGN is larger') ? new HttpError(413, read.error) : badRequest(read.error);
+  if (!read.ok) throw pgnRefusal(read);
   const facts = read.value;
   const playerColor = colorOf(facts, ownUsernames(ctx.app.db, user.id));
   return saveGame(ctx.app.db, {

@@ -11,7 +11,8 @@ import { readFen, readPgn, suggestedName } from '../chess/pgn.js';
 import { getGame } from '../data/games.js';
 import { createSession, createThread, getSession, toggleShare, updateSession } from '../data/sessions.js';
 import { readJsonBody } from '../http/body.js';
-import { HttpError, ValidationError, badRequest, notFound } from '../http/errors.js';
+import { ValidationError, badRequest, notFound } from '../http/errors.js';
+import { pgnRefusal } from './games.js';
 import type { RequestContext, Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 
@@ -38,7 +39,7 @@ async function create(ctx: RequestContext): Promise<CoachingSession> {
   if (!fen.ok) throw badRequest(fen.error);
   if (body.root_pgn) {
     const pgn = readPgn(body.root_pgn);
-    if (!pgn.ok) throw pgn.error.startsWith('PGN is larger') ? new HttpError(413, pgn.error) : badRequest(pgn.error);
+    if (!pgn.ok) throw pgnRefusal(pgn);
   }
   if (body.game_id && !getGame(ctx.app.db, user.id, body.game_id)) throw notFound('Game');
   return createSession(ctx.app.db, user.id, {
@@ -51,7 +52,9 @@ async function create(ctx: RequestContext): Promise<CoachingSession> {
 
 function read(ctx: RequestContext): CoachingSession {
   const user = requireUser(ctx);
-  return getSession(ctx.app.db, user.id, ctx.params.id) ?? (() => { throw sessionNotFound(); })();
+  const session = getSession(ctx.app.db, user.id, ctx.params.id);
+  if (!session) throw sessionNotFound();
+  return session;
 }
 
 async function update(ctx: RequestContext): Promise<CoachingSession> {
@@ -77,7 +80,9 @@ function newConversation(ctx: RequestContext): ConversationCreated {
 
 function share(ctx: RequestContext): ShareToggleResponse {
   const user = requireUser(ctx);
-  return toggleShare(ctx.app.db, user.id, ctx.params.id) ?? (() => { throw sessionNotFound(); })();
+  const shared = toggleShare(ctx.app.db, user.id, ctx.params.id);
+  if (!shared) throw sessionNotFound();
+  return shared;
 }
 
 /** Answers 200 with `valid` false for input that cannot start a session. */

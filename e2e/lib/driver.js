@@ -1,0 +1,69 @@
+// WebKitWebDriver and a webdriverio session on the program itself.
+import { createServer } from 'node:net';
+
+import { remote } from 'webdriverio';
+
+import { RANGE, binary, productName, waitFor } from './env.js';
+import { start, stop } from './processes.js';
+
+function portIsFree(port) {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.once('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
+  });
+}
+
+async function freePort(display) {
+  // Start at the display's own number: several harnesses may run at once.
+  for (let port = display; port <= RANGE.last; port++) if (await portIsFree(port)) return port;
+  for (let port = RANGE.first; port < display; port++) if (await portIsFree(port)) return port;
+  throw new Error('no free port');
+}
+
+export async function startDriver(screen) {
+  const port = await freePort(screen.display);
+  const driver = start('WebKitWebDriver', [`--port=${port}`], { env: screen.env, logPrefix: 'driver' });
+  await waitFor(
+    async () => {
+      try {
+        const res = await fetch(`http://127.0.0.1:${port}/status`);
+        return res.ok;
+      } catch {
+        return false;
+      }
+    },
+    { what: 'WebKitWebDriver' },
+  );
+  return { port, stop: () => stop(driver) };
+}
+
+// Starts the program under automation (the driver launches it with the
+// flag) and waits until the page's bridge is there. `link` is an app link
+// passed after the flag.
+export async function openSession(driver, { link } = {}) {
+  const args = ['--automation', ...(link ? [link] : [])];
+  const browser = await remote({
+    hostname: '127.0.0.1',
+    port: driver.port,
+    path: '/',
+    logLevel: 'warn',
+    connectionRetryTimeout: 30000,
+    connectionRetryCount: 0,
+    capabilities: {
+      browserName: productName,
+      'wdio:enforceWebDriverClassic': true,
+      'webkitgtk:browserOptions': { binary, args },
+    },
+  });
+  await waitFor(
+    () => browser.execute(() => document.readyState === 'complete' && typeof window.__host === 'object'),
+    { what: 'the page and its bridge' },
+  );
+  return browser;
+}
+
+// Lets the page paint what changed before a screenshot.
+export function nextFrames(browser) {
+  return browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+}

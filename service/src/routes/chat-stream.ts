@@ -1,0 +1,74 @@
+// The coach's streamed answer to a question about the board: progress, the answer in pieces,
+// and both messages stored in the thread.
+import type { ChatStreamEvent } from '../../../frontend/src/api/wire/analysis.js';
+import { loadFen, PositionError, START_FEN } from '../analysis/position.js';
+import { analysisServices } from '../analysis/services.js';
+import { requireUser } from '../auth/session.js';
+import { answerQuestion, chunkAnswer } from '../coach/answer.js';
+import { readMoveTree } from '../coach/move-tree.js';
+import { appendMessage, findThread } from '../data/chat.js';
+import { getSession } from '../data/sessions.js';
+import { readJsonBody } from '../http/body.js';
+import { badRequest, notFound } from '../http/errors.js';
+import type { RequestContext, Router } from '../http/router.js';
+import { parseFields } from '../http/validate.js';
+import { openEventStream } from '../sse.js';
+
+export function register(router: Router): void {
+  router.add('POST', '/chat/message', ask);
+}
+
+async function ask(ctx: RequestContext): Promise<void> {
+  const user = requireUser(ctx);
+  const raw = await readJsonBody(ctx.req);
+  const body = parseFields(raw, {
+    session_id: { type: 'string', required: true, maxLength: 100 },
+    message: { type: 'string', required: true, trim: true, minLength: 1, maxLength: 4000 },
+    fen: { type: 'string', nullable: true, maxLength: 200 },
+    active_node_id: { type: 'integer', nullable: true },
+    active_move_index: { type: 'integer', nullable: true },
+  });
+  const db = ctx.app.db;
+  const thread = findThread(db, user.id, body.session_id);
+  if (!thread) throw notFound('Conversation');
+  const session = getSession(db, user.id, thread.session_id);
+  const rootFen = session?.root_fen ?? START_FEN;
+  const fen = body.fen ?? thread.context_fen ?? rootFen;
+  try {
+    loadFen(fen);
+  } catch (err) {
+    if (err instanceof PositionError) throw badRequest(err.message);
+    throw err;
+  }
+
+  const stream = openEventStream(ctx.res);
+  const send = (e: ChatStreamEvent) => stream.send(e);
+  appendMessage(db, thread, { role: 'user', content: body.message, contextFen: fen });
+  try {
+    send({ type: 'status', content: 'Looking at the position…' });
+    const answer = await answerQuestion(db, analysisServices(ctx.app), {
+      question: body.message,
+      fen,
+      tree: readMoveTree((raw as { move_tree?: unknown }).move_tree),
+      rootFen,
+      // The client counts moves played; the tree counts move indexes.
+      active: { nodeId: body.active_node_id ?? 0, moveIndex: (body.active_move_index ?? 0) - 1 },
+    }, { thinking: (on) => send({ type: on ? 'thinking_start' : 'thinking_end' }) });
+    for (const piece of chunkAnswer(answer.text)) send({ type: 'chunk', content: piece });
+    // Stored even when the client has gone: a reloaded thread shows the answer.
+    const stored = appendMessage(db, thread, {
+      role: 'assistant', content: answer.text, contextFen: fen, sequenceRegistry: answer.sequenceRegistry,
+    });
+    send({
+      type: 'done',
+      session_id: thread.id,
+      assistant_message_id: stored.id,
+      position_library: answer.positionLibrary,
+      sequence_registry: answer.sequenceRegistry,
+    });
+  } catch (err) {
+    send({ type: 'error', message: `The coach could not answer: ${err instanceof Error ? err.message : String(err)}` });
+  } finally {
+    stream.end();
+  }
+}
