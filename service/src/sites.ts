@@ -11,4 +11,6 @@ export interface SiteClient {
   canonicalUsername(platform: Platform, username: string): Promise<string>;
   /** The game at a Lichess, Chess.com or Chessgames.com address; throws HttpError when it cannot. */
   fetchGameByUrl(url: string): Promise<SiteGame>;
+  /** The account's latest games, newest first, at most `limit`; throws HttpError when it cannot. */
+  recentGames(platform: Platform, username: string, limit: number): Promise<SiteGame[]>;
 }

@@ -137,6 +137,7 @@ describe('importing a FEN or an address', () => {
         if (!url.includes('lichess')) throw new HttpError(400, 'Unsupported game address');
         return { source: 'lichess', externalGameId: 'abcdefgh', pgn: PGN_SIMPLE, white: 'Alice', black: 'Bob', result: '1-0' };
       },
+      recentGames: async () => [],
     };
     const withSites = await startService({}, sites);
     try {

@@ -27,6 +27,8 @@ struct LineCase {
   std::vector<std::string> expected;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineRules : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LineRules, RelaysExactlyTheDataLines) {
@@ -88,6 +90,8 @@ struct Utf8Case {
   std::string bytes;
   std::string expected;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf8Decoding : public testing::TestWithParam<Utf8Case> {};
 

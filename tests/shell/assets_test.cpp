@@ -121,7 +121,8 @@ TEST_F(GeneratorTest, RenderedTableDecodesToTheOriginalFiles) {
   ASSERT_TRUE(std::regex_search(source, array, std::regex(R"(kAsset1\[\] = \{([0-9,\s]*)\};)")));
   std::string bytes;
   std::string numbers = array[1];
-  for (std::sregex_iterator it(numbers.begin(), numbers.end(), std::regex("[0-9]+")), end; it != end; ++it) {
+  const std::regex number("[0-9]+");
+  for (std::sregex_iterator it(numbers.begin(), numbers.end(), number), end; it != end; ++it) {
     bytes.push_back(static_cast<char>(std::stoi(it->str())));
   }
   std::string entry = "{\"/index.html\", kAsset1, " + std::to_string(bytes.size()) + ", " +

@@ -11,7 +11,7 @@ import './shell.css';
 async function loadProfileAndSync(): Promise<void> {
   await useAppStore.getState().loadUserAccounts();
   const { userAccounts, syncPlatformGames } = useAppStore.getState();
-  if (!userAccounts || !syncPlatformGames) return;
+  if (!userAccounts) return;
   const accounts = [
     ...(userAccounts.lichess_usernames ?? []).map((name) => ['lichess', name] as const),
     ...(userAccounts.chessdotcom_usernames ?? []).map((name) => ['chessdotcom', name] as const),

@@ -1,4 +1,6 @@
 import { create } from 'zustand';
+import { syncActions } from '../accounts/syncSlice';
+import { gamesActions } from '../games/gamesSlice';
 import { accountActions } from './account';
 import { boardActions } from './board';
 import { initialFields } from './initialState';
@@ -12,6 +14,8 @@ export function createAppStore(storage: Storage = window.localStorage) {
     ...readPersisted(storage),
     ...accountActions(set, get),
     ...boardActions(set, get),
+    ...gamesActions(set, get),
+    ...syncActions(get),
     populateInputWithQuestion: (text) => set({ pendingInputText: text }),
     clearPendingInputText: () => set({ pendingInputText: null }),
   }));

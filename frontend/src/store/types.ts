@@ -1,6 +1,6 @@
 import type { MoveInfo, MoveTree } from '../chess';
 import type { CoachingSession, ConversationThread, Game, Platform, UserAccounts } from '../api/wire';
-import type { GameAnalysisResult, GameSummary, PositionFeatures, StockfishResult } from '../api/wire/analysis';
+import type { GameAnalysisResult, GameSummary, GameSyncResponse, PositionFeatures, StockfishResult } from '../api/wire/analysis';
 
 export type Theme = 'dark' | 'light';
 export type Orientation = 'white' | 'black';
@@ -94,12 +94,22 @@ export interface ManualSessionInput {
   player_color?: Orientation;
 }
 
-// Supplied by the coaching-session and account-sync slices; until they are
-// assembled here the callers skip them.
+export interface GamesActions {
+  loadGames(filters?: Partial<GamesFilters>, reset?: boolean): Promise<void>;
+  loadMoreGames(): Promise<void>;
+  addGameToList(game: Game): void;
+  setGamesFilters(filters: Partial<GamesFilters>): void;
+}
+
+export interface SyncActions {
+  syncPlatformGames(platform: Platform, username: string): Promise<GameSyncResponse>;
+}
+
+// Supplied by the coaching-session slice; until it is assembled here the
+// callers skip them.
 export interface FeatureActions {
   resumeCoachingSession?(session: CoachingSession): Promise<void>;
   createManualSession?(input: ManualSessionInput): Promise<void>;
-  syncPlatformGames?(platform: Platform, username: string): Promise<unknown>;
 }
 
-export type AppState = StoreFields & FoundationActions & FeatureActions;
+export type AppState = StoreFields & FoundationActions & GamesActions & SyncActions & FeatureActions;
