@@ -1,0 +1,191 @@
+// The chess sites' public interfaces: Lichess (user lookup, game export, broadcasts),
+// Chess.com (player profile, monthly archives; a single game through its archive) and
+// Chessgames.com (PGN download).
+import type { Platform } from '../../../frontend/src/api/wire/index.js';
+import { readPgn } from '../chess/pgn.js';
+import { HttpError, badRequest, notFound } from '../http/errors.js';
+import type { SiteClient, SiteGame } from '../sites.js';
+import { parseGameUrl } from './game-url.js';
+import { siteJson, SiteNotFound, siteText } from './http.js';
+
+export interface SiteAddresses {
+  lichessUrl: string;
+  chessdotcomApiUrl: string;
+  chessdotcomWebUrl: string;
+  chessgamesUrl: string;
+  /** Longest wait for one request to a site. */
+  timeoutMs: number;
+}
+
+export const DEFAULT_SITE_ADDRESSES: SiteAddresses = {
+  lichessUrl: 'https://lichess.org',
+  chessdotcomApiUrl: 'https://api.chess.com',
+  chessdotcomWebUrl: 'https://www.chess.com',
+  chessgamesUrl: 'https://www.chessgames.com',
+  timeoutMs: 15_000,
+};
+
+const LICHESS = 'lichess.org';
+const CHESSCOM = 'chess.com';
+const CHESSGAMES = 'chessgames.com';
+
+/** The game record's facts from its PGN headers. */
+function fromPgn(pgn: string, base: Pick<SiteGame, 'source' | 'externalGameId' | 'externalGameType'>): SiteGame {
+  const read = readPgn(pgn);
+  if (!read.ok) throw new HttpError(502, `The site sent a game that could not be read (${read.error})`);
+  const f = read.value;
+  return { ...base, pgn, white: f.white, black: f.black, result: f.result, playedAt: f.playedAt, timeControl: f.timeControl };
+}
+
+async function orNotFound<T>(work: Promise<T>, what: string): Promise<T> {
+  try {
+    return await work;
+  } catch (err) {
+    if (err instanceof SiteNotFound) throw notFound(what);
+    throw err;
+  }
+}
+
+interface LichessGame {
+  id: string;
+  createdAt?: number;
+  clock?: { initial: number; increment: number };
+  pgn?: string;
+}
+
+interface ChesscomGame {
+  url: string;
+  pgn?: string;
+  end_time?: number;
+  time_control?: string;
+}
+
+export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteClient {
+  const a = { ...DEFAULT_SITE_ADDRESSES, ...addresses };
+  const timeoutMs = a.timeoutMs;
+  const enc = encodeURIComponent;
+
+  const lichess = {
+    async username(name: string): Promise<string> {
+      const user = await orNotFound(siteJson<{ username?: string }>({ site: LICHESS, url: `${a.lichessUrl}/api/user/${enc(name)}`, timeoutMs }), `Lichess user "${name}"`);
+      // Closed accounts answer without a name.
+      if (!user.username) throw notFound(`Lichess user "${name}"`);
+      return user.username;
+    },
+    async recent(name: string, limit: number): Promise<SiteGame[]> {
+      const url = `${a.lichessUrl}/api/games/user/${enc(name)}?max=${limit}&pgnInJson=true&clocks=false&evals=false&literate=false`;
+      const text = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-ndjson', timeoutMs }), `Lichess user "${name}"`);
+      return text.split('\n').filter((l) => l.trim()).flatMap((line) => {
+        let g: LichessGame;
+        try {
+          g = JSON.parse(line) as LichessGame;
+        } catch {
+          return [];
+        }
+        if (!g.pgn || !g.id) return [];
+        const game = fromPgn(g.pgn, { source: 'lichess', externalGameId: g.id });
+        return [{
+          ...game,
+          playedAt: g.createdAt ? new Date(g.createdAt).toISOString() : game.playedAt,
+          timeControl: g.clock ? `${g.clock.initial}+${g.clock.increment}` : game.timeControl ?? '-',
+        }];
+      });
+    },
+    async game(id: string): Promise<SiteGame> {
+      const url = `${a.lichessUrl}/game/export/${enc(id)}?clocks=false&evals=false`;
+      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', timeoutMs }), 'Lichess game');
+      return fromPgn(pgn, { source: 'lichess', externalGameId: id });
+    },
+    async broadcastGame(roundId: string, gameId: string): Promise<SiteGame> {
+      const url = `${a.lichessUrl}/api/study/${enc(roundId)}/${enc(gameId)}.pgn`;
+      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', timeoutMs }), 'Lichess broadcast game');
+      return fromPgn(pgn, { source: 'lichess', externalGameId: `broadcast:${roundId}:${gameId}` });
+    },
+  };
+
+  /** Chess.com's archive links point at its API host; only their path is used, on the configured host. */
+  const archivePath = (link: string) => /\/pub\/player\/[^/]+\/games\/\d{4}\/\d{2}$/.exec(link)?.[0];
+
+  const chesscom = {
+    async username(name: string): Promise<string> {
+      const player = await orNotFound(
+        siteJson<{ username?: string; url?: string }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${enc(name.toLowerCase())}`, timeoutMs }),
+        `Chess.com user "${name}"`,
+      );
+      // The profile address keeps the capitals the player chose; `username` is lower case.
+      const fromUrl = player.url ? decodeURIComponent(player.url.split('/').pop() ?? '') : '';
+      const canonical = fromUrl.toLowerCase() === player.username?.toLowerCase() ? fromUrl : player.username;
+      if (!canonical) throw notFound(`Chess.com user "${name}"`);
+      return canonical;
+    },
+    toGame(g: ChesscomGame): SiteGame | null {
+      const m = /\/game\/(live|daily)\/(\d+)$/.exec(g.url ?? '');
+      if (!m || !g.pgn) return null;
+      const game = fromPgn(g.pgn, { source: 'chessdotcom', externalGameId: `${m[1]}:${m[2]}`, externalGameType: m[1] });
+      return {
+        ...game,
+        playedAt: g.end_time ? new Date(g.end_time * 1000).toISOString() : game.playedAt,
+        timeControl: g.time_control && /^\d+(\+\d+)?$/.test(g.time_control) ? g.time_control : '-',
+      };
+    },
+    async month(path: string): Promise<ChesscomGame[]> {
+      const body = await siteJson<{ games?: ChesscomGame[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}${path}`, timeoutMs });
+      return body.games ?? [];
+    },
+    async recent(name: string, limit: number): Promise<SiteGame[]> {
+      const user = enc(name.toLowerCase());
+      const { archives = [] } = await orNotFound(
+        siteJson<{ archives?: string[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${user}/games/archives`, timeoutMs }),
+        `Chess.com user "${name}"`,
+      );
+      const out: SiteGame[] = [];
+      for (const link of [...archives].reverse()) {
+        const path = archivePath(link);
+        if (!path) continue;
+        const games = (await this.month(path)).map((g) => this.toGame(g)).filter((g): g is SiteGame => g !== null);
+        out.push(...games.reverse());
+        if (out.length >= limit) break;
+      }
+      return out.slice(0, limit);
+    },
+    /** No single-game export exists: the game's page data names the players and month, whose archive holds the PGN. */
+    async game(kind: 'live' | 'daily', id: string): Promise<SiteGame> {
+      const page = await orNotFound(
+        siteJson<{ game?: { pgnHeaders?: { White?: string; Date?: string } } }>({ site: CHESSCOM, url: `${a.chessdotcomWebUrl}/callback/${kind}/game/${id}`, timeoutMs }),
+        'Chess.com game',
+      );
+      const white = page.game?.pgnHeaders?.White;
+      const date = /^(\d{4})\.(\d{2})\.\d{2}$/.exec(page.game?.pgnHeaders?.Date ?? '');
+      if (!white || !date) throw new HttpError(502, 'Chess.com did not say who played this game or when');
+      const games = await this.month(`/pub/player/${enc(white.toLowerCase())}/games/${date[1]}/${date[2]}`);
+      const found = games.find((g) => g.url?.endsWith(`/${id}`));
+      const game = found && this.toGame(found);
+      if (!game) throw notFound('Chess.com game');
+      return game;
+    },
+  };
+
+  return {
+    canonicalUsername(platform: Platform, username: string) {
+      return platform === 'lichess' ? lichess.username(username) : chesscom.username(username);
+    },
+    recentGames(platform: Platform, username: string, limit: number) {
+      return platform === 'lichess' ? lichess.recent(username, limit) : chesscom.recent(username, limit);
+    },
+    async fetchGameByUrl(url: string) {
+      const address = parseGameUrl(url);
+      if (!address) throw badRequest('This is not the address of a game on Lichess, Chess.com or Chessgames.com');
+      switch (address.site) {
+        case 'lichess':
+          return address.kind === 'game' ? lichess.game(address.id) : lichess.broadcastGame(address.roundId, address.gameId);
+        case 'chessdotcom':
+          return chesscom.game(address.kind, address.id);
+        case 'chessgames': {
+          const pgnUrl = `${a.chessgamesUrl}/perl/nph-chesspgn?text=1&gid=${address.gid}`;
+          const pgn = await orNotFound(siteText({ site: CHESSGAMES, url: pgnUrl, accept: 'application/x-chess-pgn, text/plain', timeoutMs }), 'Chessgames.com game');
+          return fromPgn(pgn, { source: 'chessgames', externalGameId: address.gid });
+        }
+      }
+    },
+  };
+}
