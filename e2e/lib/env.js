@@ -31,6 +31,7 @@ export function isolatedEnv(display) {
     XDG_RUNTIME_DIR: home,
     DBUS_SESSION_BUS_ADDRESS: 'disabled:',
     NO_AT_BRIDGE: '1',
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   return { env, cleanup: () => rmSync(home, { recursive: true, force: true }) };
 }

@@ -1,7 +1,9 @@
-// Starts the local coaching service: `tsx src/main.ts [--port N] [--db PATH]`.
+// Starts the local coaching service: `tsx src/main.ts [--port N] [--db PATH] [--engines N]`.
+import { closeAnalysis, configureAnalysis } from './analysis/services.js';
 import { createApp } from './app.js';
 import { openDatabase } from './db/database.js';
 import { parseOptions } from './options.js';
+import { createSiteClient } from './sites/client.js';
 
 let options;
 try {
@@ -12,11 +14,14 @@ try {
 }
 
 const db = openDatabase(options.dbPath);
-const app = createApp({ db, options });
+const sites = createSiteClient({ lichessUrl: options.lichessUrl, chessdotcomApiUrl: options.chessdotcomUrl });
+const app = createApp({ db, options, sites });
+configureAnalysis(app.context, { engine: { size: options.engines } }).pool.warmUp();
 const port = await app.listen();
 process.stderr.write(`coaching service listening on http://127.0.0.1:${port}/api/v1 (data: ${options.dbPath})\n`);
 
 const stop = () => {
+  closeAnalysis(app.context);
   app.close().then(() => {
     db.close();
     process.exit(0);

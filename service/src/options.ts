@@ -1,5 +1,5 @@
 // The service's command-line options.
-import { homedir } from 'node:os';
+import { availableParallelism, homedir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import packageJson from '../package.json' with { type: 'json' };
@@ -16,6 +16,8 @@ export interface ServiceOptions {
   /** Base addresses of the chess sites the service talks to. */
   lichessUrl: string;
   chessdotcomUrl: string;
+  /** Number of engine processes (one per core by default). */
+  engines: number;
   /** Request log lines on standard error. */
   log: boolean;
 }
@@ -37,6 +39,7 @@ export function defaultOptions(overrides: Partial<ServiceOptions> = {}): Service
     desktopVersion: packageJson.version,
     lichessUrl: 'https://lichess.org',
     chessdotcomUrl: 'https://api.chess.com',
+    engines: availableParallelism(),
     log: true,
     ...overrides,
   };
@@ -57,6 +60,7 @@ export function parseOptions(argv: string[]): ServiceOptions {
       'desktop-version': { type: 'string' },
       'lichess-url': { type: 'string' },
       'chessdotcom-url': { type: 'string' },
+      engines: { type: 'string' },
       quiet: { type: 'boolean' },
     },
   });
@@ -79,6 +83,12 @@ export function parseOptions(argv: string[]): ServiceOptions {
     if (value === undefined) continue;
     if (!URL.canParse(value)) throw new Error(`--${flag} must be an address, not "${value}"`);
     options[key] = value.replace(/\/+$/, '');
+  }
+  if (values.engines !== undefined) {
+    if (!/^\d+$/.test(values.engines) || Number(values.engines) < 1 || Number(values.engines) > 64) {
+      throw new Error(`--engines must be a number from 1 to 64, not "${values.engines}"`);
+    }
+    options.engines = Number(values.engines);
   }
   if (values.quiet) options.log = false;
   return options;

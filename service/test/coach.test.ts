@@ -36,7 +36,7 @@ const tree: MoveTreeNode[] = [
 describe('composed answer', () => {
   const features: PositionFeatures = positionFeatures(AFTER_E4_E5, analysis.lines);
   const answer = composeAnswer({
-    question: 'What now?', fen: AFTER_E4_E5, analysis, features,
+    fen: AFTER_E4_E5, analysis, features,
     point: { nodeId: 0, moveIndex: 1 },
     previous: { san: 'e5', point: { nodeId: 0, moveIndex: 0 }, analysis: null },
     asked: null,
@@ -76,7 +76,7 @@ describe('composed answer', () => {
   it('answers about a move the engine does not like', () => {
     const after: StockfishResult = { ...analysis, score_cp: -180, lines: [{ rank: 1, move_uci: 'd8h4', move_san: 'Qh4', score_cp: -180, score_mate: null, pv: ['d8h4'] }] };
     const text = composeAnswer({
-      question: 'Is Ke2 good?', fen: AFTER_E4_E5, analysis, features, point: null, previous: null,
+      fen: AFTER_E4_E5, analysis, features, point: null, previous: null,
       asked: { san: 'Ke2', uci: 'e1e2', after },
     }).text;
     expect(text).toContain('**Ke2** is not among the engine\'s top moves: after it the evaluation is -1.8, against +0.4 for Nf3.');

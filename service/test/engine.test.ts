@@ -75,6 +75,15 @@ describe('engine pool', () => {
     expect(pool.pids()).toHaveLength(2);
   });
 
+  it('starts its engines ahead of the first search when asked', async () => {
+    pool = new EnginePool({ size: 2 });
+    expect(pool.pids()).toEqual([]);
+    pool.warmUp();
+    const search = pool.search(START, { depth: 3 });
+    expect((await search).lines).toHaveLength(1);
+    expect(await waitUntil(() => pool!.pids().length === 2)).toBe(true);
+  });
+
   it('reports mate scores and positions without legal moves', async () => {
     pool = new EnginePool({ size: 1 });
     const mateInOne = '6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1';

@@ -28,6 +28,7 @@ describe('tactical motifs', () => {
     ['a defended piece is not free', '4k3/8/4p3/3b4/8/8/8/3RK3 w - - 0 1'],
     ['a fork square the enemy controls is no fork', 'r2bk3/8/8/1N6/8/8/8/4K3 w - - 0 1'],
     ['a piece in front of a cheaper one is not pinned', '4k3/8/3pp3/4r3/8/8/8/4RK2 w - - 0 1'],
+    ['a pawn in front of a defended piece worth the pinner is not pinned', 'r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3'],
     ['the start position', START_FEN],
   ])('%s', (_, fen) => {
     const m = positionFeatures(fen).tactical_motifs;

@@ -128,7 +128,10 @@ const RAYS: Record<'b' | 'r', [number, number][]> = {
   r: [[1, 0], [-1, 0], [0, 1], [0, -1]],
 };
 
-/** Enemy pieces pinned by `color`'s long-range pieces to the king or to a more valuable piece. */
+/**
+ * Enemy pieces pinned by `color`'s long-range pieces to the king, or to a piece worth more than
+ * the one in front that the pinner would win (worth more than the pinner, or undefended).
+ */
 function pins(chess: Chess, color: Color): MotifDetail[] {
   const out: MotifDetail[] = [];
   for (const p of pieces(chess, color)) {
@@ -140,8 +143,10 @@ function pins(chess: Chess, color: Color): MotifDetail[] {
         if (q) seen.push({ ...q, square: squareAt(f, r) });
       }
       const [front, back] = seen;
-      if (front && back && front.color !== color && back.color !== color && front.type !== 'k'
-        && (back.type === 'k' || PIECE_CP[back.type] > PIECE_CP[front.type])) {
+      const wins = (t: { square: Square; type: PieceSymbol }) => t.type === 'k'
+        || (PIECE_CP[t.type] > PIECE_CP[front.type]
+          && (PIECE_CP[t.type] > PIECE_CP[p.type] || chess.attackers(t.square, opposite(color)).length === 0));
+      if (front && back && front.color !== color && back.color !== color && front.type !== 'k' && wins(back)) {
         out.push({ motif: 'pin', side: sideName(color), square: p.square, targets: [front.square, back.square] });
       }
     }

@@ -70,7 +70,6 @@ export async function answerQuestion(db: Db, services: AnalysisServices, req: Co
     hooks.thinking(false);
   }
   return composeAnswer({
-    question: req.question,
     fen,
     analysis,
     features: stored?.position_features ?? positionFeatures(fen, analysis.lines),

@@ -15,7 +15,6 @@ export interface AskedMove {
 }
 
 export interface CoachInput {
-  question: string;
   fen: string;
   analysis: StockfishResult;
   features: PositionFeatures;
@@ -90,8 +89,8 @@ function engineLine(l: StockfishLine, lineType: string, label: string, isDefault
 
 function askedSection(input: CoachInput, white: boolean, registry: Registry): string[] {
   const { asked, analysis, fen } = input;
-  if (!asked) return [];
   const best = analysis.lines[0];
+  if (!asked || !best) return [];
   const listed = analysis.lines.find((l) => l.move_uci === asked.uci);
   const afterBest = asked.after?.lines[0];
   const score = listed ? { score_cp: listed.score_cp, score_mate: listed.score_mate }
@@ -104,7 +103,10 @@ function askedSection(input: CoachInput, white: boolean, registry: Registry): st
   if (pv.length > 1) out.push(`A likely continuation: ${movesText(fen, pv)}.`);
   const lossCp = score && best && score.score_cp !== null && best.score_cp !== null ? (white ? 1 : -1) * (best.score_cp - score.score_cp) : null;
   if (lossCp !== null && lossCp >= 150) out.push(`That costs about ${(lossCp / 100).toFixed(1)} pawns compared with ${best.move_san}.`);
-  out.push(sequence(registry, 'asked', input, [{ line_type: 'user_asked', moves_uci: pv.slice(0, 10), label: cleanAttr(asked.san), is_default: true }]));
+  // The engine's own first choice is shown with the best continuation below.
+  if (listed?.rank !== 1) {
+    out.push(sequence(registry, 'asked', input, [{ line_type: 'user_asked', moves_uci: pv.slice(0, 10), label: cleanAttr(asked.san), is_default: true }]));
+  }
   return out;
 }
 

@@ -78,6 +78,24 @@ export class EnginePool {
     });
   }
 
+  /** Starts the engines now rather than at the first search, which then answers sooner. */
+  warmUp(): void {
+    for (let i = 0; i < this.slots.length && !this.closed; i++) {
+      if (this.busy[i] || this.slots[i]) continue;
+      this.busy[i] = true;
+      EngineProcess.start(this.opts)
+        .then((engine) => {
+          if (this.closed) engine.kill();
+          else this.slots[i] = engine;
+        })
+        .catch(() => { /* the next search tries again and reports the reason */ })
+        .finally(() => {
+          this.busy[i] = false;
+          this.dispatch();
+        });
+    }
+  }
+
   async close(): Promise<void> {
     this.closeNow();
   }

@@ -11,12 +11,13 @@ import * as sessions from './sessions.js';
 import * as chat from './chat.js';
 import * as analysis from './analysis.js';
 import * as chatStream from './chat-stream.js';
+import * as sync from './sync.js';
 
 interface RouteModule {
   register(router: Router): void;
 }
 
-export const ROUTE_MODULES: readonly RouteModule[] = [auth, google, games, sessions, chat, analysis, chatStream];
+export const ROUTE_MODULES: readonly RouteModule[] = [auth, google, games, sessions, chat, analysis, chatStream, sync];
 
 export function registerRoutes(router: Router): void {
   for (const module of ROUTE_MODULES) module.register(router);

@@ -24,7 +24,7 @@ export async function siteText(req: SiteRequest): Promise<string> {
     });
   } catch (err) {
     const timedOut = err instanceof DOMException && err.name === 'TimeoutError';
-    if (timedOut) throw new HttpError(504, `Could not reach ${req.site}: no answer within ${Math.round(req.timeoutMs / 1000)} s`);
+    if (timedOut) throw new HttpError(504, `Could not reach ${req.site}: no answer within ${+(req.timeoutMs / 1000).toFixed(1)} s`);
     const cause = err instanceof Error && err.cause instanceof Error ? err.cause.message : String(err);
     throw new HttpError(502, `Could not reach ${req.site}: ${cause}`);
   }

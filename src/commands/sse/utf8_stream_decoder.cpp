@@ -1,5 +1,7 @@
 #include "commands/sse/utf8_stream_decoder.h"
 
+#include <cstring>
+
 namespace vcc::commands::sse {
 
 namespace {
@@ -12,6 +14,11 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
   while (i < bytes.size()) {
     if (needed_ == 0) {
       std::size_t run = i;
+      // Eight bytes at a time through runs of ASCII, the usual content.
+      for (std::uint64_t word; run + 8 <= bytes.size(); run += 8) {
+        std::memcpy(&word, bytes.data() + run, 8);
+        if (word & 0x8080808080808080u) break;
+      }
       while (run < bytes.size() && static_cast<std::uint8_t>(bytes[run]) < 0x80) ++run;
       out.append(bytes.substr(i, run - i));
       i = run;

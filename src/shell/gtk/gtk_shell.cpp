@@ -267,6 +267,7 @@ void GtkShell::serveAsset(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", config_.contentSecurityPolicy.c_str());
+  soup_message_headers_set_content_type(headers, contentType.c_str(), nullptr);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

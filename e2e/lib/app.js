@@ -1,0 +1,47 @@
+// The program started directly (no WebDriver), as a user would, and its
+// windows as the X server and the window manager see them.
+import { binary, productName, waitFor } from './env.js';
+import { x11 } from './display.js';
+import { start } from './processes.js';
+
+export function launchApp(screen, args = []) {
+  return start(binary, args, { env: screen.env, logPrefix: 'app' });
+}
+
+// Visible top-level windows titled with the product name, with their owners.
+export function appWindows(screen) {
+  let ids = [];
+  try {
+    ids = x11(screen.env, 'xdotool', ['search', '--onlyvisible', '--name', `^${productName}$`]).split('\n');
+  } catch {
+    return []; // xdotool exits non-zero when nothing matches
+  }
+  return ids.filter(Boolean).map((id) => ({
+    id,
+    pid: Number(x11(screen.env, 'xdotool', ['getwindowpid', id])),
+  }));
+}
+
+export function waitForWindowOf(screen, pid) {
+  return waitFor(() => appWindows(screen).find((w) => w.pid === pid), { what: `a window of process ${pid}` });
+}
+
+export function windowGeometry(screen, id) {
+  const info = x11(screen.env, 'xwininfo', ['-id', id]);
+  const field = (name) => Number(new RegExp(`${name}:\\s+(\\d+)`).exec(info)[1]);
+  return { width: field('Width'), height: field('Height') };
+}
+
+export function activeWindow(screen) {
+  return x11(screen.env, 'xdotool', ['getactivewindow']);
+}
+
+export function sizeHints(screen, id) {
+  return x11(screen.env, 'xprop', ['-id', id, 'WM_NORMAL_HINTS']);
+}
+
+// Asks the window manager to close the window, as the title bar's close
+// button or Alt+F4 would.
+export function closeLikeUser(screen, id) {
+  x11(screen.env, 'xdotool', ['windowactivate', '--sync', id, 'key', 'alt+F4']);
+}

@@ -1,0 +1,71 @@
+// App links in the real program: the link a start is given reaches the page
+// once it listens, and a link opened while the program runs is handed to the
+// running window by a second start, which then ends.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { appWindows, launchApp } from '../lib/app.js';
+import { startDisplay } from '../lib/display.js';
+import { openSession, startDriver } from '../lib/driver.js';
+import { sleep, waitFor } from '../lib/env.js';
+import { stop } from '../lib/processes.js';
+
+const AUTH_LINK = 'orvalis://auth?token=e2e-launch-token';
+const ANALYZE_LINK = 'orvalis://analyze?fen=8%2F8%2F8%2F8%2F8%2F8%2F8%2FK6k%20w%20-%20-%200%201';
+
+describe('app links', () => {
+  let screen;
+  let driver;
+  let browser;
+
+  before(async () => {
+    screen = await startDisplay();
+    driver = await startDriver(screen);
+    browser = await openSession(driver, { link: AUTH_LINK });
+  });
+
+  after(async () => {
+    await browser?.deleteSession().catch(() => {});
+    await driver?.stop();
+    await screen?.stop();
+  });
+
+  // Records, from now on, every payload of `name` that reaches the page.
+  const record = (name) =>
+    browser.executeAsync((name, done) => {
+      window.__seen = window.__seen ?? {};
+      window.__seen[name] = [];
+      window.__host.listen(name, (e) => window.__seen[name].push(e.payload)).then(() => done());
+    }, name);
+  const seen = (name) => browser.execute((name) => window.__seen?.[name] ?? [], name);
+
+  test('the launch link reaches the page when it listens for deep-link-auth', async () => {
+    // The root view may have listened first and signed in with the token;
+    // otherwise the link waits for this listener.
+    await record('deep-link-auth');
+    const arrived = await waitFor(
+      async () => {
+        if ((await seen('deep-link-auth')).includes(AUTH_LINK)) return 'test listener';
+        const stored = await browser.execute(() => localStorage.getItem('chess-coach-desktop-store') ?? '');
+        return stored.includes('e2e-launch-token') ? 'root view' : null;
+      },
+      { what: 'the launch link in the page' },
+    );
+    assert.ok(arrived);
+  });
+
+  test('a second start with a link hands it to the running window and ends', async () => {
+    await record('deep-link-analyze');
+    const windowsBefore = appWindows(screen).length;
+    const second = launchApp(screen, [ANALYZE_LINK]);
+    const exit = await Promise.race([second.exited, sleep(10000).then(() => null)]);
+    if (!exit) await stop(second);
+    assert.deepEqual(exit, { code: 0, signal: null }, `second start output: ${second.output()}`);
+
+    await waitFor(async () => (await seen('deep-link-analyze')).includes(ANALYZE_LINK), {
+      what: 'the handed-off link in the first window',
+    });
+    assert.deepEqual(await seen('deep-link-analyze'), [ANALYZE_LINK]);
+    assert.equal(appWindows(screen).length, windowsBefore, 'no second window');
+  });
+});

@@ -1,0 +1,23 @@
+// Synchronising a linked chess-site account's games.
+import type { GameSyncResponse, Platform } from '../../../frontend/src/api/wire/index.js';
+import { requireUser } from '../auth/session.js';
+import { readJsonBody } from '../http/body.js';
+import { badRequest } from '../http/errors.js';
+import type { RequestContext, Router } from '../http/router.js';
+import { parseFields } from '../http/validate.js';
+import { syncAccount } from '../sites/sync.js';
+
+export function register(router: Router): void {
+  router.add('POST', '/games/sync', sync);
+}
+
+async function sync(ctx: RequestContext): Promise<GameSyncResponse> {
+  const user = requireUser(ctx);
+  const body = parseFields(await readJsonBody(ctx.req), {
+    platform: { type: 'string', required: true, enum: ['lichess', 'chessdotcom'] as const },
+    username: { type: 'string', required: true, trim: true, minLength: 1, maxLength: 100 },
+    limit: { type: 'integer', min: 1, max: 200 },
+  });
+  if (!ctx.app.sites) throw badRequest('Synchronising games is not available');
+  return syncAccount(ctx.app.db, ctx.app.sites, user.id, body.platform as Platform, body.username, body.limit ?? 200);
+}

@@ -1,0 +1,25 @@
+// Bringing an account's latest games from its site into the user's library, each game once.
+import type { GameSyncResponse, Platform } from '../../../frontend/src/api/wire/index.js';
+import type { Db } from '../db/database.js';
+import { saveGame } from '../data/games.js';
+import { ownUsernames } from '../data/users.js';
+import type { SiteClient } from '../sites.js';
+
+export async function syncAccount(
+  db: Db, sites: SiteClient, userId: string, platform: Platform, username: string, limit: number,
+): Promise<GameSyncResponse> {
+  const games = await sites.recentGames(platform, username, limit);
+  const own = ownUsernames(db, userId).some((n) => n.toLowerCase() === username.toLowerCase());
+  const known = db.prepare('SELECT 1 FROM games WHERE user_id = ? AND source = ? AND external_game_id = ?');
+  let imported = 0;
+  db.transaction(() => {
+    for (const game of games) {
+      if (known.get(userId, game.source, game.externalGameId)) continue;
+      const name = username.toLowerCase();
+      const color = game.white?.toLowerCase() === name ? 'white' : game.black?.toLowerCase() === name ? 'black' : null;
+      saveGame(db, { ...game, userId, isSelf: own && color !== null, playerColor: color, account: { platform, username } });
+      imported++;
+    }
+  })();
+  return { platform, username, fetched: games.length, imported, skipped_duplicates: games.length - imported };
+}

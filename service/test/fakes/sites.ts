@@ -1,0 +1,101 @@
+// Local stand-ins for the chess sites, answering in their real formats: Lichess (user, NDJSON
+// game export, PGN export, study/broadcast PGN), Chess.com (player, archives, monthly games,
+// game page data) and Chessgames.com (PGN download).
+import http from 'node:http';
+import type { AddressInfo } from 'node:net';
+
+const pgn = (white: string, black: string, result: string, moves: string, extra = '') =>
+  `[Event "Rated game"]\n[Site "https://lichess.org"]\n[Date "2024.02.03"]\n[White "${white}"]\n[Black "${black}"]\n[Result "${result}"]\n${extra}\n${moves} ${result}\n`;
+
+export const LICHESS_GAMES = [
+  { id: 'game0003', createdAt: Date.UTC(2024, 1, 5), clock: { initial: 180, increment: 2 }, pgn: pgn('DrNykterstein', 'rival', '1-0', '1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#') },
+  { id: 'game0002', createdAt: Date.UTC(2024, 1, 4), clock: { initial: 600, increment: 0 }, pgn: pgn('rival', 'DrNykterstein', '0-1', '1. f3 e5 2. g4 Qh4#') },
+  { id: 'game0001', createdAt: Date.UTC(2024, 1, 3), pgn: pgn('other', 'DrNykterstein', '1/2-1/2', '1. d4 d5') },
+];
+
+const chesscomGame = (kind: string, id: number, white: string, black: string, end: number, tc: string) => ({
+  url: `https://www.chess.com/game/${kind}/${id}`,
+  pgn: pgn(white, black, '1-0', '1. e4 e5 2. Nf3'),
+  end_time: end,
+  time_control: tc,
+  white: { username: white }, black: { username: black },
+});
+
+export const CHESSCOM_MONTHS: Record<string, object[]> = {
+  '2024/01': [chesscomGame('live', 1001, 'Hikaru', 'x', 1704153600, '180+2'), chesscomGame('daily', 1001, 'y', 'Hikaru', 1704240000, '1/86400')],
+  '2024/02': [chesscomGame('live', 2001, 'Hikaru', 'z', 1706918400, '60'), chesscomGame('live', 2002, 'w', 'Hikaru', 1707004800, '600')],
+};
+
+export interface FakeSites {
+  base: string;
+  /** Paths asked for, in order. */
+  requests: string[];
+  close(): Promise<void>;
+}
+
+export async function startFakeSites(options: { hang?: boolean } = {}): Promise<FakeSites> {
+  const requests: string[] = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url ?? '/', 'http://fake');
+    requests.push(url.pathname + url.search);
+    if (options.hang) return; // accepts, never answers
+    const json = (body: unknown) => {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.end(JSON.stringify(body));
+    };
+    const text = (type: string, body: string) => {
+      res.writeHead(200, { 'Content-Type': type });
+      res.end(body);
+    };
+    const missing = () => {
+      res.writeHead(404, { 'Content-Type': 'application/json' });
+      res.end('{"error":"Not found"}');
+    };
+    const p = url.pathname;
+    let m: RegExpExecArray | null;
+    if ((m = /^\/api\/user\/([^/]+)$/.exec(p))) {
+      return m[1].toLowerCase() === 'drnykterstein' ? json({ id: 'drnykterstein', username: 'DrNykterstein' }) : missing();
+    }
+    if ((m = /^\/api\/games\/user\/([^/]+)$/.exec(p))) {
+      if (m[1].toLowerCase() !== 'drnykterstein') return missing();
+      const max = Number(url.searchParams.get('max') ?? 100);
+      return text('application/x-ndjson', LICHESS_GAMES.slice(0, max).map((g) => JSON.stringify(g)).join('\n') + '\n');
+    }
+    if ((m = /^\/game\/export\/(\w+)$/.exec(p))) {
+      const g = LICHESS_GAMES.find((x) => x.id === m![1]);
+      return g ? text('application/x-chess-pgn', g.pgn) : missing();
+    }
+    if ((m = /^\/api\/study\/(\w+)\/(\w+)\.pgn$/.exec(p))) {
+      return m[1] === 'round001' && m[2] === 'board001'
+        ? text('application/x-chess-pgn', pgn('Carlsen, Magnus', 'Nepomniachtchi, Ian', '1/2-1/2', '1. e4 e5'))
+        : missing();
+    }
+    if ((m = /^\/pub\/player\/([^/]+)$/.exec(p))) {
+      return m[1] === 'hikaru' ? json({ username: 'hikaru', url: 'https://www.chess.com/member/Hikaru', player_id: 15448422 }) : missing();
+    }
+    if ((m = /^\/pub\/player\/([^/]+)\/games\/archives$/.exec(p))) {
+      return m[1] === 'hikaru'
+        ? json({ archives: Object.keys(CHESSCOM_MONTHS).map((k) => `https://api.chess.com/pub/player/hikaru/games/${k}`) })
+        : missing();
+    }
+    if ((m = /^\/pub\/player\/([^/]+)\/games\/(\d{4}\/\d{2})$/.exec(p))) {
+      return m[1] === 'hikaru' ? json({ games: CHESSCOM_MONTHS[m[2]] ?? [] }) : missing();
+    }
+    if ((m = /^\/callback\/(live|daily)\/game\/(\d+)$/.exec(p))) {
+      return m[2] === '2001' ? json({ game: { pgnHeaders: { White: 'Hikaru', Black: 'z', Date: '2024.02.03' } } }) : missing();
+    }
+    if (p === '/perl/nph-chesspgn' && url.searchParams.get('gid') === '1044120') {
+      return text('text/plain', pgn('Kasparov, Garry', 'Topalov, Veselin', '1-0', '1. e4 d6 2. d4 Nf6'));
+    }
+    missing();
+  });
+  await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    base: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
+    requests,
+    close: () => new Promise<void>((r) => {
+      server.closeAllConnections();
+      server.close(() => r());
+    }),
+  };
+}
