@@ -7,18 +7,9 @@ import { EMPTY_MOVE_TREE, playMoveAt, positionAt, type MoveTree, type MoveTreeNo
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
 export const { Chess } = require('chess.js') as typeof import('chess.js');
 
-export type Random = (below: number) => number;
+import { randomSource, type Random } from '../../frontend/src/test/random';
 
-export function randomSource(seed: number): Random {
-  let state = seed >>> 0;
-  return (below) => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return Math.floor((((t ^ (t >>> 14)) >>> 0) / 4294967296) * below);
-  };
-}
+export { randomSource, type Random };
 
 /** Up to `plies` random legal moves in SAN from `fen` (fewer when the game ends). */
 export function randomGame(fen: string, plies: number, random: Random): string[] {

@@ -2,18 +2,8 @@
 // Random legal games with random side lines, checked against a direct replay with the rules library.
 import { Chess } from 'chess.js';
 import { EMPTY_MOVE_TREE, fenKey, findPosition, pathToNode, playMoveAt, positionAt, type MoveTree, type TreePoint } from './index';
+import { randomSource } from '../test/random';
 
-/** Small seeded generator (mulberry32), so a failing seed can be replayed. */
-function randomSource(seed: number): (below: number) => number {
-  let state = seed >>> 0;
-  return (below) => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return Math.floor((((t ^ (t >>> 14)) >>> 0) / 4294967296) * below);
-  };
-}
 
 /** The position at a point by replaying its path on one board, move by move, as documented. */
 function replayedPosition(tree: MoveTree, { nodeId, moveIndex }: TreePoint): string {
