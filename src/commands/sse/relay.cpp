@@ -39,12 +39,13 @@ bool isValidHeaderValue(const std::string& value) {
 
 struct Transfer {
   Transfer(CURL* c, const StreamRequest& r, shell::EventSink& e, const std::atomic<bool>& a)
-      : curl(c), request(r), events(e), abort(a) {}
+      : curl(c), request(r), events(e), abort(a), lineEvent("sse-event-" + r.jobId) {}
 
   CURL* curl;
   const StreamRequest& request;
   shell::EventSink& events;
   const std::atomic<bool>& abort;
+  const std::string lineEvent;
   long status = 0;
   SseStreamParser parser;
   std::string errorBody;
@@ -59,10 +60,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     t.errorBody.append(data, length);
     return length;
   }
-  const std::string eventName = "sse-event-" + t.request.jobId;
-  t.parser.feed({data, length}, [&](std::string_view line) {
-    t.events.emit(eventName, Json{{"data", line}});
-  });
+  t.parser.feed({data, length}, [&](std::string_view line) { t.events.emit(t.lineEvent, Json{{"data", line}}); });
   return length;
 }
 
