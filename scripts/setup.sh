@@ -10,8 +10,10 @@ APT_PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   webkit2gtk-driver xvfb xauth libgl1-mesa-dri openbox
   imagemagick x11-utils xdotool
-  stockfish nodejs npm python3
+  stockfish nodejs python3
 )
+# Node builds that bundle npm (NodeSource) conflict with Debian's npm package.
+command -v npm >/dev/null || APT_PACKAGES+=(npm)
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do

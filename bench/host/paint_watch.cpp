@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Display* dpy = XOpenDisplay(nullptr);
+  // Windows come and go while we look; a vanished one is simply skipped.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   if (!dpy) {
     std::fprintf(stderr, "paint_watch: no display\n");
     return 2;

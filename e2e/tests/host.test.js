@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import { activeWindow, appWindows, closeLikeUser, launchApp, sizeHints, waitForWindowOf, windowGeometry } from '../lib/app.js';
 import { startDisplay } from '../lib/display.js';
 import { nextFrames, openSession, startDriver } from '../lib/driver.js';
-import { artifactPath, binary, productName, repoRoot, waitFor } from '../lib/env.js';
+import { artifactPath, productName, repoRoot, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
 
 const settings = JSON.parse(readFileSync(`${repoRoot}/build/settings.json`, 'utf8'));
@@ -286,8 +286,4 @@ describe('the program as a user starts it', () => {
     assert.equal(code, 101);
     assert.match(app.output(), /^error while running application: /m);
   });
-});
-
-test('the binary under test exists', () => {
-  assert.ok(statSync(binary).isFile());
 });

@@ -125,6 +125,7 @@ class GtkShell final : public Shell, public FileDialog {
   void showMessageDialog(const std::string& title, const std::string& message, Reply reply);
   std::optional<std::string> restart();
   void enableAutomation();
+  void setWindowIcon();
   static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
   ShellConfig config_;
@@ -195,6 +196,7 @@ std::optional<std::string> GtkShell::run() {
   gtk_window_set_resizable(window_, wc.resizable);
   gtk_window_set_decorated(window_, wc.decorated);
   if (wc.fullscreen) gtk_window_fullscreen(window_);
+  setWindowIcon();
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                        content_, "is-controlled-by-automation", config_.automation, nullptr));
@@ -236,6 +238,22 @@ std::optional<std::string> GtkShell::run() {
   if (readyHook_) readyHook_(*this);
   gtk_main();
   return std::nullopt;
+}
+
+// The page's logo doubles as the window icon; without one the toolkit's
+// default stays.
+void GtkShell::setWindowIcon() {
+  const Asset* logo = findAsset(compiledAssets(), "/logo.png");
+  auto bytes = logo ? decompressAsset(*logo) : std::nullopt;
+  if (!bytes) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    gtk_window_set_icon(window_, gdk_pixbuf_loader_get_pixbuf(loader));
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
 }
 
 void GtkShell::serveAsset(WebKitURISchemeRequest* request) {
