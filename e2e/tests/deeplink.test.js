@@ -10,18 +10,35 @@ import { openSession, startDriver } from '../lib/driver.js';
 import { sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
 
-const AUTH_LINK = 'orvalis://auth?token=e2e-launch-token';
+const serviceUrl = process.env.VCC_SERVICE_URL;
+
+// With the local service running, the token must be a real one: the page
+// checks it at once and a rejected token signs out again.
+async function launchToken() {
+  if (!serviceUrl) return 'e2e-launch-token';
+  const res = await fetch(`${serviceUrl}/auth/register`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: `link-${Date.now()}@example.com`, password: 'a long enough password' }),
+  });
+  assert.equal(res.status, 200, await res.clone().text());
+  return (await res.json()).access_token;
+}
 const ANALYZE_LINK = 'orvalis://analyze?fen=8%2F8%2F8%2F8%2F8%2F8%2F8%2FK6k%20w%20-%20-%200%201';
 
 describe('app links', () => {
   let screen;
   let driver;
   let browser;
+  let token;
+  let authLink;
 
   before(async () => {
+    token = await launchToken();
+    authLink = `orvalis://auth?token=${encodeURIComponent(token)}`;
     screen = await startDisplay();
     driver = await startDriver(screen);
-    browser = await openSession(driver, { link: AUTH_LINK });
+    browser = await openSession(driver, { link: authLink });
   });
 
   after(async () => {
@@ -45,9 +62,9 @@ describe('app links', () => {
     await record('deep-link-auth');
     const arrived = await waitFor(
       async () => {
-        if ((await seen('deep-link-auth')).includes(AUTH_LINK)) return 'test listener';
+        if ((await seen('deep-link-auth')).includes(authLink)) return 'test listener';
         const stored = await browser.execute(() => localStorage.getItem('chess-coach-desktop-store') ?? '');
-        return stored.includes('e2e-launch-token') ? 'root view' : null;
+        return stored.includes(token) ? 'root view' : null;
       },
       { what: 'the launch link in the page' },
     );

@@ -271,7 +271,10 @@ describe('the program as a user starts it', () => {
       closeLikeUser(screen, a.id);
       assert.equal((await first.exited).code, 0);
       assert.equal(second.child.exitCode, null, 'the second program keeps running');
-      assert.deepEqual(appWindows(screen).map((w) => w.pid), [second.child.pid]);
+      // The X server may still be tearing the first window down: poll.
+      await waitFor(() => appWindows(screen).map((w) => w.pid).join() === String(second.child.pid), {
+        what: 'only the second window left',
+      });
       closeLikeUser(screen, b.id);
       assert.equal((await second.exited).code, 0);
     } finally {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,13 +96,16 @@ class GtkShell final : public Shell, public FileDialog {
     } catch (...) {
       return;  // never fail the caller
     }
-    onMainLoop([this, script = std::move(script)] {
-      // Before the page's script has loaded nobody can be listening.
-      if (view_ && pageReady_) {
-        webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
-      }
-    });
+    // Events waiting for the main loop go to the page together in one script,
+    // in the order they were emitted; a burst of stream lines then costs one
+    // evaluation instead of one each.
+    bool first = false;
+    {
+      std::lock_guard lock(pendingMutex_);
+      first = pendingScripts_.empty();
+      pendingScripts_ += script;
+    }
+    if (first) onMainLoop([this] { deliverPending(); });
   }
 
   void pickFile(const std::vector<FileFilter>& filters,
@@ -117,6 +121,19 @@ class GtkShell final : public Shell, public FileDialog {
   }
 
  private:
+  void deliverPending() {
+    std::string scripts;
+    {
+      std::lock_guard lock(pendingMutex_);
+      scripts.swap(pendingScripts_);
+    }
+    // Before the page's script has loaded nobody can be listening.
+    if (view_ && pageReady_ && !scripts.empty()) {
+      webkit_web_view_evaluate_javascript(view_, scripts.data(), static_cast<gssize>(scripts.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+
   CommandTable serviceTable();
   void serveAsset(WebKitURISchemeRequest* request);
   void onMessage(JSCValue* value, WebKitScriptMessageReply* reply);
@@ -140,6 +157,8 @@ class GtkShell final : public Shell, public FileDialog {
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<GtkWindowHandle> handle_;
   bool pageReady_ = false;
+  std::mutex pendingMutex_;
+  std::string pendingScripts_;  // events emitted but not yet handed to the page
 };
 
 std::optional<std::string> GtkShell::start(const ShellConfig& config) {

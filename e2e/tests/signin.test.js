@@ -1,0 +1,82 @@
+// The sign-in screen in the real program: first start, theme toggle that
+// survives a restart, and creating an account against the local service.
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+
+import { startDisplay } from '../lib/display.js';
+import { nextFrames, openSession, startDriver } from '../lib/driver.js';
+import { artifactPath, waitFor } from '../lib/env.js';
+
+const theme = (browser) => browser.execute(() => document.documentElement.getAttribute('data-theme'));
+const pageText = (browser) => browser.execute(() => document.body.innerText);
+
+async function openApp(driver) {
+  const browser = await openSession(driver);
+  await waitFor(() => browser.execute(() => document.documentElement.hasAttribute('data-app-ready')), {
+    what: 'the root view',
+  });
+  await nextFrames(browser);
+  return browser;
+}
+
+async function screenshot(browser, name) {
+  await nextFrames(browser);
+  writeFileSync(artifactPath(name), Buffer.from(await browser.takeScreenshot(), 'base64'));
+}
+
+describe('sign-in', () => {
+  let screen;
+  let driver;
+  let browser;
+
+  before(async () => {
+    screen = await startDisplay();
+    driver = await startDriver(screen);
+  });
+
+  after(async () => {
+    await browser?.deleteSession().catch(() => {});
+    await driver?.stop();
+    await screen?.stop();
+  });
+
+  test('a first start shows the sign-in screen in the dark theme', async () => {
+    browser = await openApp(driver);
+    assert.equal(await theme(browser), 'dark');
+    const text = await pageText(browser);
+    for (const expected of ['Veltrane Chess Coach', 'Sign in to your account', 'Continue with Google', 'Create one']) {
+      assert.ok(text.includes(expected), `the screen shows "${expected}"`);
+    }
+    assert.equal(await browser.$('input[placeholder="Email"]').isDisplayed(), true);
+    await screenshot(browser, 'signin-dark.png');
+  });
+
+  test('the theme toggle switches to light, and a restart starts in light', async () => {
+    await browser.$('button[aria-label="Toggle theme"]').click();
+    await waitFor(async () => (await theme(browser)) === 'light', { what: 'the light theme' });
+    await screenshot(browser, 'signin-light.png');
+
+    await browser.deleteSession();
+    browser = await openApp(driver);
+    assert.equal(await theme(browser), 'light');
+    await browser.$('button[aria-label="Toggle theme"]').click();
+    await waitFor(async () => (await theme(browser)) === 'dark', { what: 'the dark theme again' });
+  });
+
+  test('creating an account signs in and shows the navigation bar', { skip: !process.env.VCC_SERVICE_URL && 'no local coaching service' }, async () => {
+    await browser.$('button=Create one').click();
+    await waitFor(async () => (await pageText(browser)).includes('Create your account'), { what: 'registration mode' });
+    await browser.$('input[placeholder="Email"]').setValue(`e2e-${Date.now()}@example.com`);
+    await browser.$('input[placeholder="Password"]').setValue('a long enough password');
+    await browser.$('button=Create account').click();
+
+    const active = await waitFor(
+      () => browser.execute(() => document.querySelector('nav [aria-current="page"]')?.textContent ?? null),
+      { what: 'the navigation bar', timeoutMs: 15000 },
+    );
+    assert.equal(active, 'Game Review');
+    assert.equal(await browser.$('input[placeholder="Password"]').isExisting(), false, 'the sign-in screen is gone');
+    await screenshot(browser, 'signed-in.png');
+  });
+});
