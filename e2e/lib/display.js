@@ -35,7 +35,7 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
         return false;
       }
     },
-    { what: 'openbox' },
+    { what: 'openbox', timeoutMs: 20000 },
   );
   return {
     display,

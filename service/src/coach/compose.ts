@@ -122,7 +122,7 @@ function featureNotes(f: PositionFeatures, whiteToMove: boolean): string[] {
         ? `${who} can fork with **${d.move_san}**, hitting ${d.targets.join(' and ')}.`
         : `The piece on ${d.square} forks ${d.targets.join(' and ')}.`);
     } else if (d.motif === 'pin') notes.push(`${who}'s piece on ${d.square} pins ${d.targets[0]} against ${d.targets[1]}.`);
-    else notes.push(`${who} can win the piece on ${d.square}: it is not defended well enough.`);
+    else notes.push(`${who} can win material on ${d.square}: it is not defended well enough.`);
   }
   for (const [color, pawns] of [['White', f.pawn_white], ['Black', f.pawn_black]] as const) {
     if (pawns.passed.length) notes.push(`${color} has a passed pawn on ${pawns.passed.join(', ')}.`);
