@@ -25,15 +25,21 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
     env,
     logPrefix: 'xvfb',
   });
-  await waitFor(() => existsSync(`/tmp/.X11-unix/X${display}`), { what: 'Xvfb' });
-  const wm = start('openbox', ['--sm-disable'], { env, logPrefix: 'openbox' });
+  const answers = (args) => {
+    try {
+      return x11(env, 'xprop', args);
+    } catch {
+      return '';
+    }
+  };
+  // The socket appears before the server accepts clients: wait for an answer.
+  await waitFor(() => existsSync(`/tmp/.X11-unix/X${display}`) && answers(['-root']) !== '', { what: 'Xvfb' });
+  let wm = start('openbox', ['--sm-disable'], { env, logPrefix: 'openbox' });
   await waitFor(
     () => {
-      try {
-        return x11(env, 'xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']).includes('window id');
-      } catch {
-        return false;
-      }
+      // A window manager that gave up at start (it happens on a busy machine) is started again.
+      if (wm.child.exitCode !== null) wm = start('openbox', ['--sm-disable'], { env, logPrefix: 'openbox' });
+      return answers(['-root', '_NET_SUPPORTING_WM_CHECK']).includes('window id');
     },
     { what: 'openbox', timeoutMs: 20000 },
   );

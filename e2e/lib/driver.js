@@ -3,6 +3,7 @@ import { createServer } from 'node:net';
 
 import { remote } from 'webdriverio';
 
+import { startDisplay } from './display.js';
 import { RANGE, binary, productName, waitFor } from './env.js';
 import { start, stop } from './processes.js';
 
@@ -66,4 +67,40 @@ export async function openSession(driver, { link } = {}) {
 // Lets the page paint what changed before a screenshot.
 export function nextFrames(browser) {
   return browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+}
+
+// A private display, a driver and a session on the program, for one suite.
+// `session.browser` is replaced when a test restarts the program.
+export async function startAutomation(options = {}) {
+  const screen = await startDisplay();
+  const driver = await startDriver(screen);
+  const session = { screen, driver, browser: await openSession(driver, options) };
+  session.stop = async () => {
+    await session.browser?.deleteSession().catch(() => {});
+    await driver.stop();
+    await screen.stop();
+  };
+  return session;
+}
+
+// Runs a relay command in the page with listeners on its job's three events,
+// as the page's job-stream client does; answers the command's outcome and
+// the events in arrival order.
+export function runRelay(browser, command, args) {
+  return browser.executeAsync(
+    (command, args, done) => {
+      const seen = [];
+      const names = ['event', 'error', 'done'].map((kind) => `sse-${kind}-${args.jobId}`);
+      Promise.all(names.map((name) => window.__host.listen(name, (e) => seen.push([name, e.payload]))))
+        .then(() => window.__host.invoke(command, args))
+        .then(
+          (value) => ({ ok: true, value }),
+          (error) => ({ ok: false, error }),
+        )
+        // Events travel apart from the answer; give the last one a moment.
+        .then((result) => setTimeout(() => done({ result, seen }), 200));
+    },
+    command,
+    args,
+  );
 }

@@ -5,8 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { appWindows, launchApp } from '../lib/app.js';
-import { startDisplay } from '../lib/display.js';
-import { openSession, startDriver } from '../lib/driver.js';
+import { startAutomation } from '../lib/driver.js';
 import { sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
 
@@ -27,8 +26,8 @@ async function launchToken() {
 const ANALYZE_LINK = 'orvalis://analyze?fen=8%2F8%2F8%2F8%2F8%2F8%2F8%2FK6k%20w%20-%20-%200%201';
 
 describe('app links', () => {
+  let app;
   let screen;
-  let driver;
   let browser;
   let token;
   let authLink;
@@ -36,15 +35,12 @@ describe('app links', () => {
   before(async () => {
     token = await launchToken();
     authLink = `orvalis://auth?token=${encodeURIComponent(token)}`;
-    screen = await startDisplay();
-    driver = await startDriver(screen);
-    browser = await openSession(driver, { link: authLink });
+    app = await startAutomation({ link: authLink });
+    ({ screen, browser } = app);
   });
 
   after(async () => {
-    await browser?.deleteSession().catch(() => {});
-    await driver?.stop();
-    await screen?.stop();
+    await app?.stop();
   });
 
   // Records, from now on, every payload of `name` that reaches the page.

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { activeWindow, appWindows, closeLikeUser, launchApp, sizeHints, waitForWindowOf, windowGeometry } from '../lib/app.js';
 import { startDisplay } from '../lib/display.js';
-import { nextFrames, openSession, startDriver } from '../lib/driver.js';
+import { nextFrames, startAutomation } from '../lib/driver.js';
 import { artifactPath, productName, repoRoot, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
 
@@ -20,20 +20,17 @@ const RED_PNG =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEklEQVR4nGP4z8AARAwQCgMDAGSUBP0ZOSCzAAAAAElFTkSuQmCC';
 
 describe('the program under automation', () => {
+  let app;
   let screen;
-  let driver;
   let browser;
 
   before(async () => {
-    screen = await startDisplay();
-    driver = await startDriver(screen);
-    browser = await openSession(driver);
+    app = await startAutomation();
+    ({ screen, browser } = app);
   });
 
   after(async () => {
-    await browser?.deleteSession().catch(() => {});
-    await driver?.stop();
-    await screen?.stop();
+    await app?.stop();
   });
 
   const invoke = (name, args) =>

@@ -4,8 +4,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
-import { startDisplay } from '../lib/display.js';
-import { openSession, startDriver } from '../lib/driver.js';
+import { runRelay, startAutomation } from '../lib/driver.js';
 import { sleep } from '../lib/env.js';
 
 // A stream server on the first free port of 9260-9299.
@@ -22,9 +21,7 @@ async function startStreamServer(handler) {
 }
 
 describe('stream relay', () => {
-  let screen;
-  let driver;
-  let browser;
+  let app;
   let server;
   const requests = [];
 
@@ -51,37 +48,15 @@ describe('stream relay', () => {
       res.write(': keep-alive\nevent: done\ndata: {"type":"done"}\n\ndata: unterminated');
       res.end();
     });
-    screen = await startDisplay();
-    driver = await startDriver(screen);
-    browser = await openSession(driver);
+    app = await startAutomation();
   });
 
   after(async () => {
-    await browser?.deleteSession().catch(() => {});
-    await driver?.stop();
-    await screen?.stop();
+    await app?.stop();
     server?.close();
   });
 
-  // Subscribes to the job's three events in the page, runs the command and
-  // reports what arrived, as the page's job-stream client does.
-  const runJob = (command, args) =>
-    browser.executeAsync(
-      (command, args, done) => {
-        const seen = [];
-        const names = ['event', 'error', 'done'].map((kind) => `sse-${kind}-${args.jobId}`);
-        Promise.all(names.map((name) => window.__host.listen(name, (e) => seen.push([name, e.payload]))))
-          .then(() => window.__host.invoke(command, args))
-          .then(
-            (value) => ({ ok: true, value }),
-            (error) => ({ ok: false, error }),
-          )
-          // Events travel apart from the answer; give the last one a moment.
-          .then((result) => setTimeout(() => done({ result, seen }), 200));
-      },
-      command,
-      args,
-    );
+  const runJob = (command, args) => runRelay(app.browser, command, args);
 
   test('relays every data line of a POSTed stream in order, then done', async () => {
     const jobId = crypto.randomUUID();

@@ -1,10 +1,10 @@
 // Real streams of the local coaching service, relayed by the host to the
 // page: a position analysis with the engine's evaluation, and a coach answer.
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { after, before, describe, test } from 'node:test';
 
-import { startDisplay } from '../lib/display.js';
-import { openSession, startDriver } from '../lib/driver.js';
+import { runRelay, startAutomation } from '../lib/driver.js';
 
 const serviceUrl = process.env.VCC_SERVICE_URL;
 // After 1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6: White to move.
@@ -22,48 +22,30 @@ async function api(path, { token, body, method = body ? 'POST' : 'GET' } = {}) {
 }
 
 describe('service streams through the host relay', { skip: !serviceUrl && 'no local coaching service' }, () => {
-  let screen;
-  let driver;
-  let browser;
+  let app;
   let token;
 
   before(async () => {
     ({ access_token: token } = await api('/auth/register', {
       body: { email: `streams-${Date.now()}@example.com`, password: 'a long enough password' },
     }));
-    screen = await startDisplay();
-    driver = await startDriver(screen);
-    browser = await openSession(driver);
+    app = await startAutomation();
   });
 
   after(async () => {
-    await browser?.deleteSession().catch(() => {});
-    await driver?.stop();
-    await screen?.stop();
+    await app?.stop();
   });
 
-  // Runs one relay command in the page and collects its job's events.
-  const relay = (command, args) =>
-    browser.executeAsync(
-      (command, args, done) => {
-        const jobId = crypto.randomUUID();
-        const events = [];
-        const names = ['event', 'error', 'done'].map((kind) => `sse-${kind}-${jobId}`);
-        Promise.all(names.map((name) => window.__host.listen(name, (e) => events.push([name.split('-')[1], e.payload]))))
-          .then(() => window.__host.invoke(command, { ...args, jobId }))
-          .then(
-            () => done({ ok: true, events }),
-            (failure) => done({ ok: false, failure, events }),
-          );
-      },
-      command,
-      args,
-    );
+  // Runs one relay command in the page: its outcome and the job's events as [kind, payload].
+  async function relay(command, args) {
+    const { result, seen } = await runRelay(app.browser, command, { ...args, jobId: randomUUID() });
+    return { ...result, events: seen.map(([name, payload]) => [name.split('-')[1], payload]) };
+  }
 
   test('a position analysis streams the engine evaluation in order, then done', async () => {
     const { job_id } = await api('/analysis/start', { token, body: { fen: FEN } });
     const result = await relay('stream_get', { url: `${serviceUrl}/analysis/jobs/${job_id}/events`, token });
-    assert.equal(result.ok, true, JSON.stringify(result.failure));
+    assert.equal(result.ok, true, JSON.stringify(result.error));
     const kinds = result.events.map(([kind]) => kind);
     assert.equal(kinds.at(-1), 'done');
     const records = result.events.filter(([kind]) => kind === 'event').map(([, p]) => JSON.parse(p.data));
@@ -89,7 +71,7 @@ describe('service streams through the host relay', { skip: !serviceUrl && 'no lo
       active_move_index: 0,
     });
     const result = await relay('stream_analysis', { url: `${serviceUrl}/chat/message`, body, token });
-    assert.equal(result.ok, true, JSON.stringify(result.failure));
+    assert.equal(result.ok, true, JSON.stringify(result.error));
     const records = result.events.filter(([kind]) => kind === 'event').map(([, p]) => JSON.parse(p.data));
     const answer = records.filter((r) => r.type === 'chunk').map((r) => r.content).join('');
     assert.ok(answer.length > 50, answer);
@@ -109,7 +91,7 @@ describe('service streams through the host relay', { skip: !serviceUrl && 'no lo
       body: { email: `other-${Date.now()}@example.com`, password: 'a long enough password' },
     });
     const result = await relay('stream_get', { url: `${serviceUrl}/analysis/jobs/${job_id}/events`, token: other.access_token });
-    assert.deepEqual({ ok: result.ok, failure: result.failure }, { ok: false, failure: 'HTTP 404' });
+    assert.deepEqual({ ok: result.ok, error: result.error }, { ok: false, error: 'HTTP 404' });
     assert.match(result.events.find(([kind]) => kind === 'error')[1], /^HTTP 404: /);
   });
 });

@@ -4,15 +4,13 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { startDisplay } from '../lib/display.js';
-import { nextFrames, openSession, startDriver } from '../lib/driver.js';
+import { nextFrames, openSession, startAutomation } from '../lib/driver.js';
 import { artifactPath, waitFor } from '../lib/env.js';
 
 const theme = (browser) => browser.execute(() => document.documentElement.getAttribute('data-theme'));
 const pageText = (browser) => browser.execute(() => document.body.innerText);
 
-async function openApp(driver) {
-  const browser = await openSession(driver);
+async function rootView(browser) {
   await waitFor(() => browser.execute(() => document.documentElement.hasAttribute('data-app-ready')), {
     what: 'the root view',
   });
@@ -26,23 +24,19 @@ async function screenshot(browser, name) {
 }
 
 describe('sign-in', () => {
-  let screen;
-  let driver;
+  let app;
   let browser;
 
   before(async () => {
-    screen = await startDisplay();
-    driver = await startDriver(screen);
+    app = await startAutomation();
+    browser = await rootView(app.browser);
   });
 
   after(async () => {
-    await browser?.deleteSession().catch(() => {});
-    await driver?.stop();
-    await screen?.stop();
+    await app?.stop();
   });
 
   test('a first start shows the sign-in screen in the dark theme', async () => {
-    browser = await openApp(driver);
     assert.equal(await theme(browser), 'dark');
     const text = await pageText(browser);
     for (const expected of ['Veltrane Chess Coach', 'Sign in to your account', 'Continue with Google', 'Create one']) {
@@ -58,7 +52,7 @@ describe('sign-in', () => {
     await screenshot(browser, 'signin-light.png');
 
     await browser.deleteSession();
-    browser = await openApp(driver);
+    app.browser = browser = await rootView(await openSession(app.driver));
     assert.equal(await theme(browser), 'light');
     await browser.$('button[aria-label="Toggle theme"]').click();
     await waitFor(async () => (await theme(browser)) === 'dark', { what: 'the dark theme again' });
