@@ -25,6 +25,7 @@ test-frontend:
 	npm --prefix frontend test
 
 test-service:
+	npm --prefix service run typecheck
 	npm --prefix service test
 
 test-e2e:
