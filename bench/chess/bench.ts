@@ -85,6 +85,9 @@ function report(what: string, figureTask: Task<unknown>, floorTask: Task<unknown
     task(() => playMoveAt(tree, 0, last, next)!.newTree, (t) => findPosition(t, target)),
     mainFloor,
   );
+  // A game review's tree comes from the PGN import, which keeps the positions it played.
+  const text = treeToPgn(tree, randomSource(22));
+  report('findPosition, tree just parsed from its PGN', task(() => parsePgnToTree(text)!, (t) => findPosition(t, target)), mainFloor);
   const absent = '4k3/8/8/8/8/8/8/4K3 w - - 0 1';
   const allLines = linesOf(tree);
   report('findPosition, absent position (every point), new tree', task(() => fresh(tree), (t) => findPosition(t, absent)), task(() => allLines, replay));

@@ -86,3 +86,23 @@ describe('parsePgnToTree', () => {
     }
   });
 });
+
+describe('positions of a parsed tree', () => {
+  // The parser keeps the positions it played; they must be exactly those of a replay
+  // of the same tree (a copy, which starts with no positions known).
+  const everyPoint = (tree: MoveTree) => tree.flatMap((n) => [-1, ...n.moves.keys()].map((i) => [n.nodeId, i] as const));
+
+  it.each([
+    ['nested variations', '1. e4 e5 (1... c5 2. Nf3 (2. c3 d5) d6) (1... e6 (1... d5)) 2. Nf3 Nc6 3. Bb5'],
+    ['a variation cut off from the tree', '1. e4 ( ( 1. d4 ) ) e5'],
+    ['a variation before the first move', '( 1. d4 ) 1. e4'],
+    ['a FEN root with an illegal word skipped', `[FEN "${ENDGAME}"] 1. e4 Qh5 Kd7 (1... Kf7) 2. Kd2`],
+  ])('%s', (_what, pgn) => {
+    const tree = parsePgnToTree(pgn)!;
+    const copy = structuredClone(tree);
+    const root = rootFenFromPgn(pgn);
+    for (const [nodeId, index] of everyPoint(tree)) {
+      expect(positionAt(tree, nodeId, index, root), `${nodeId}:${index}`).toBe(positionAt(copy, nodeId, index, root));
+    }
+  });
+});

@@ -1,5 +1,6 @@
 import { Chess, type Move } from 'chess.js';
 import { moveInfoOf } from './moveInfo';
+import { rememberPositions } from './positions';
 import { isSkippedToken, stripHeaders, tokenizeMoveText } from './pgnTokens';
 import { ROOT_NODE_ID, START_FEN, type MoveInfo, type MoveTree, type MoveTreeNode } from './tree';
 
@@ -17,6 +18,8 @@ interface LineInProgress {
   readonly moves: string[];
   readonly metadata: MoveInfo[];
   readonly board: Chess;
+  /** The line's start, then the position after each accepted move. */
+  readonly fens: string[];
   lastMove: Move | undefined;
 }
 
@@ -26,15 +29,18 @@ interface LineInProgress {
  * result is a bare list of the move words (null when there are none). Never throws.
  */
 export function parsePgnToTree(pgn: string): MoveTree | null {
+  const rootFen = rootFenFromPgn(pgn);
   let board: Chess;
   try {
-    board = new Chess(rootFenFromPgn(pgn));
+    board = new Chess(rootFen);
   } catch {
     return moveWordsTree(pgn);
   }
   const lines: LineInProgress[] = [];
   const open = (parentNodeId: number, edgeNodeIndex: number, lineBoard: Chess): LineInProgress => {
-    const line = { nodeId: lines.length, parentNodeId, edgeNodeIndex, moves: [], metadata: [], board: lineBoard, lastMove: undefined };
+    const line = {
+      nodeId: lines.length, parentNodeId, edgeNodeIndex, moves: [], metadata: [], board: lineBoard, fens: [lineBoard.fen()], lastMove: undefined,
+    };
     lines.push(line);
     return line;
   };
@@ -53,9 +59,11 @@ export function parsePgnToTree(pgn: string): MoveTree | null {
       playToken(line, token);
     }
   }
-  return lines
-    .filter((line) => line.nodeId === ROOT_NODE_ID || line.moves.length > 0)
-    .map(({ nodeId, parentNodeId, edgeNodeIndex, moves, metadata }): MoveTreeNode => ({ nodeId, parentNodeId, edgeNodeIndex, moves, metadata }));
+  const kept = lines.filter((line) => line.nodeId === ROOT_NODE_ID || line.moves.length > 0);
+  const tree = kept.map(({ nodeId, parentNodeId, edgeNodeIndex, moves, metadata }): MoveTreeNode => ({ nodeId, parentNodeId, edgeNodeIndex, moves, metadata }));
+  // Every position was just played; keep them for the tree's first look-ups.
+  rememberPositions(tree, rootFen, new Map(kept.map((line) => [line.nodeId, line.fens])));
+  return tree;
 }
 
 function playToken(line: LineInProgress, token: string): void {
@@ -67,6 +75,7 @@ function playToken(line: LineInProgress, token: string): void {
   }
   line.moves.push(move.san);
   line.metadata.push(moveInfoOf(move));
+  line.fens.push(move.after);
   line.lastMove = move;
 }
 

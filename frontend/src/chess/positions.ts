@@ -55,6 +55,11 @@ export class TreePositions {
     return found ? found.line.keys[found.index] : fenKey(this.rootFen);
   }
 
+  /** Takes a node's positions from someone who already played its moves: its start, then one per move. */
+  adoptLine(nodeId: number, fens: readonly string[]): void {
+    this.lines.set(nodeId, { fens: fens.slice(), keys: fens.map(fenKey), board: undefined, ended: false });
+  }
+
   /** Positions for `tree`, which is this tree with `move` appended to node `nodeId`. */
   withAppendedMove(tree: MoveTree, nodeId: number, previousLength: number, move: AcceptedMove): TreePositions {
     // Variations branching past the old end started from the node's last position, which has now moved.
@@ -179,6 +184,24 @@ export function treePositions(tree: MoveTree, rootFen: string): TreePositions {
   const positions = new TreePositions(tree, rootFen);
   remember(positions);
   return positions;
+}
+
+/**
+ * Records the positions of a tree just built by playing its moves (the PGN import), so the
+ * first look-up on it does not replay the game again. `lines` maps a node to its start
+ * position followed by the position after each of its moves; only nodes that hang from the
+ * root are taken, so the result is the same as a replay.
+ */
+export function rememberPositions(tree: MoveTree, rootFen: string, lines: ReadonlyMap<number, readonly string[]>): void {
+  const positions = treePositions(tree, rootFen);
+  const reachable = new Set<number>();
+  for (const node of tree) {
+    const fens = lines.get(node.nodeId);
+    const hangs = node.parentNodeId === -1 || reachable.has(node.parentNodeId);
+    if (!hangs || !fens || fens.length !== node.moves.length + 1) continue;
+    reachable.add(node.nodeId);
+    positions.adoptLine(node.nodeId, fens);
+  }
 }
 
 /** The FEN at a point, as if every move on the path were replayed from the root position. */
