@@ -1,7 +1,25 @@
 #!/usr/bin/env bash
 # Runs the benchmarks; each prints its figures beside a baseline measured in
-# the same run.
+# the same run. `scripts/bench.sh host relay chess service analysis` picks some.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
 
-bench/host/run.sh
+run() {
+  echo "== $1"
+  case $1 in
+    host) bench/host/run.sh ;;
+    relay)
+      cmake --build build --target relay_bench -j2 >/dev/null
+      build/bench/relay/relay_bench
+      node bench/relay/page_bench.mjs ;;
+    chess) npm --prefix frontend run --silent bench ;;
+    service) npm --prefix service run --silent bench ;;
+    analysis) npm --prefix service run --silent bench:analysis ;;
+    *) echo "bench: unknown benchmark $1" >&2; exit 2 ;;
+  esac
+}
+
+for name in "${@:-host relay chess service analysis}"; do
+  for one in $name; do run "$one"; done
+done
