@@ -130,6 +130,31 @@ describe('position analysis stream', () => {
   });
 });
 
+describe('positions visited in a session', () => {
+  const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+  const AFTER_E4 = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1';
+  const traversed = async (id: string, tk = token) =>
+    (await svc.call('GET', `/coaching-sessions/${id}`, { token: tk })).body.traversed_fens;
+
+  it('records each analysed position once in a row, the latest last', async () => {
+    configureAnalysis(svc.app.context, testSettings);
+    const session = (await svc.call('POST', '/coaching-sessions', { token, body: { root_fen: START } })).body;
+    for (const fen of [START, AFTER_E4, AFTER_E4, START]) {
+      const start = await svc.call('POST', '/analysis/start', { token, body: { fen, coaching_session_id: session.id } });
+      expect(start.status).toBe(200);
+    }
+    expect(await traversed(session.id)).toEqual([START, AFTER_E4, START]);
+  });
+
+  it("leaves another user's session alone and still analyses", async () => {
+    const other = await svc.signUp();
+    const theirs = (await svc.call('POST', '/coaching-sessions', { token: other, body: { root_fen: START } })).body;
+    const start = await svc.call('POST', '/analysis/start', { token, body: { fen: AFTER_E4, coaching_session_id: theirs.id } });
+    expect(start.status).toBe(200);
+    expect(await traversed(theirs.id, other)).toEqual([]);
+  });
+});
+
 describe('game analysis stream', () => {
   it('streams the evaluations, then the key positions, then done; and answers again from storage', async () => {
     configureAnalysis(svc.app.context, testSettings);

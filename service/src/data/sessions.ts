@@ -91,6 +91,25 @@ export function updateSession(db: Db, userId: string, id: string, changes: { sta
   return result.changes === 1;
 }
 
+const MAX_TRAVERSED = 200;
+
+/**
+ * Notes a position the user looked at in a session (the last one is shown on resume).
+ * Repeats of the latest position are not stored again; only the newest ones are kept.
+ * False when the session is not the user's.
+ */
+export function recordTraversedFen(db: Db, userId: string, sessionId: string, fen: string): boolean {
+  const row = db.prepare('SELECT traversed_fens FROM coaching_sessions WHERE id = ? AND user_id = ?').get(sessionId, userId) as
+    | { traversed_fens: string }
+    | undefined;
+  if (!row) return false;
+  const fens = JSON.parse(row.traversed_fens) as string[];
+  if (fens.at(-1) === fen) return true;
+  const kept = [...fens, fen].slice(-MAX_TRAVERSED);
+  db.prepare('UPDATE coaching_sessions SET traversed_fens = ?, updated_at = ? WHERE id = ?').run(JSON.stringify(kept), nowIso(), sessionId);
+  return true;
+}
+
 /** Switches the public link on (with a fresh random token) or off (the old token dies). */
 export function toggleShare(db: Db, userId: string, id: string): { share_token: string | null; share_enabled: boolean } | undefined {
   const row = db.prepare('SELECT share_enabled FROM coaching_sessions WHERE id = ? AND user_id = ?').get(id, userId) as

@@ -5,6 +5,7 @@ import { PositionError } from '../analysis/position.js';
 import { startPositionAnalysis } from '../analysis/position-job.js';
 import { analysisServices } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
+import { recordTraversedFen } from '../data/sessions.js';
 import { MAX_PGN_BYTES } from '../chess/pgn.js';
 import { readJsonBody } from '../http/body.js';
 import { badRequest, HttpError, notFound } from '../http/errors.js';
@@ -41,7 +42,10 @@ async function startPosition(ctx: RequestContext): Promise<AnalysisStartResponse
     coaching_session_id: { type: 'string', nullable: true, maxLength: 100 },
   });
   checkPgnSize(body.pgn);
-  return asBadRequest(() => startPositionAnalysis(ctx.app.db, analysisServices(ctx.app), user.id, body.fen, body.pgn ?? null));
+  const started = asBadRequest(() => startPositionAnalysis(ctx.app.db, analysisServices(ctx.app), user.id, body.fen, body.pgn ?? null));
+  // The session remembers where the user was; a session that is not theirs is left alone.
+  if (body.coaching_session_id) recordTraversedFen(ctx.app.db, user.id, body.coaching_session_id, body.fen);
+  return started;
 }
 
 async function startGame(ctx: RequestContext): Promise<GameAnalysisStartResponse> {
