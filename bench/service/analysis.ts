@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseGame } from '../../service/src/analysis/game.js';
+import { START_FEN } from '../../service/src/analysis/position.js';
 import { configureAnalysis, closeAnalysis } from '../../service/src/analysis/services.js';
 import { createApp } from '../../service/src/app.js';
 import { openDatabase } from '../../service/src/db/database.js';
@@ -116,7 +117,7 @@ await call('POST', '/game-analysis/start', token, { pgn: GAME });
 console.log(`game      analysed before, start answer: ${ms(now() - t0)}`);
 
 // Coach answers.
-const session = await call('POST', '/coaching-sessions', token, { root_fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', root_pgn: GAME, name: 'bench', game_id: null });
+const session = await call('POST', '/coaching-sessions', token, { root_fen: START_FEN, root_pgn: GAME, name: 'bench', game_id: null });
 const thread = (await call('POST', `/coaching-sessions/${session.id}/conversations`, token)).conversation_id as string;
 for (const [label, fen] of [['new position', POSITIONS[30]], ['analysed position', POSITIONS[10]]] as const) {
   t0 = now();

@@ -1,7 +1,6 @@
 // The sign-in screen in the real program: first start, theme toggle that
 // survives a restart, and creating an account against the local service.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { nextFrames, openSession, startAutomation } from '../lib/driver.js';
@@ -20,7 +19,7 @@ async function rootView(browser) {
 
 async function screenshot(browser, name) {
   await nextFrames(browser);
-  writeFileSync(artifactPath(name), Buffer.from(await browser.takeScreenshot(), 'base64'));
+  await browser.saveScreenshot(artifactPath(name));
 }
 
 describe('sign-in', () => {

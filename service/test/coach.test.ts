@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { PositionFeatures, StockfishResult } from '../../frontend/src/api/wire/analysis.js';
 import { positionFeatures } from '../src/analysis/features.js';
+import { START_FEN as START } from '../src/analysis/position.js';
 import { configureAnalysis, closeAnalysis } from '../src/analysis/services.js';
 import { chunkAnswer, findAskedMove } from '../src/coach/answer.js';
 import { composeAnswer, movesText } from '../src/coach/compose.js';
@@ -8,7 +9,6 @@ import { fenAt, lastMove, type MoveTreeNode } from '../src/coach/move-tree.js';
 import { readStream } from './sse-client.js';
 import { startService, type TestService } from './support/service.js';
 
-const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const AFTER_E4_E5 = 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2';
 
 // The client's tag grammar, as it reads finished answers.

@@ -2,10 +2,10 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
+import { START_FEN as START } from '../src/analysis/position.js';
 import { EnginePool } from '../src/engine/pool.js';
 import { parseInfoLine, SearchCollector } from '../src/engine/uci.js';
 
-const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const fakes = path.join(import.meta.dirname, 'fakes');
 
 function isRunning(pid: number): boolean {

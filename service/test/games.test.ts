@@ -10,8 +10,6 @@ beforeAll(async () => {
 });
 afterAll(() => svc.close());
 
-const userIdOf = (email: string) => (svc.db.prepare('SELECT id FROM users WHERE email = ?').get(email) as { id: string }).id;
-
 describe('importing a PGN', () => {
   it('computes the record from the headers and the linked usernames', async () => {
     const token = await svc.signUp('alice@example.com');
@@ -164,7 +162,7 @@ describe('listing games', () => {
       token,
       body: { lichess_usernames: ['me_on_lichess'], subscribed_chessdotcom_usernames: ['Followed'], chessdotcom_usernames: ['gone_soon'] },
     });
-    const userId = userIdOf('lister@example.com');
+    const userId = svc.userId(token);
     const site = (id: string, platform: 'lichess' | 'chessdotcom', username: string, isSelf: boolean, day: number, white: string) =>
       saveGame(svc.db, {
         userId,

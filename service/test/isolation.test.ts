@@ -1,7 +1,7 @@
 // One user can never read, change or delete another user's records, and nothing but
 // the public endpoints answers without a token.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { hashToken } from '../src/auth/tokens.js';
+import { START_FEN as START } from '../src/analysis/position.js';
 import { appendMessage, findThread } from '../src/data/chat.js';
 import { saveGame } from '../src/data/games.js';
 import { PGN_SIMPLE, startService, type TestService } from './support/service.js';
@@ -11,13 +11,11 @@ let owner: string;
 let intruder: string;
 const ids: Record<string, string> = {};
 
-const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
-
 beforeAll(async () => {
   svc = await startService();
   owner = await svc.signUp('owner@example.com');
   intruder = await svc.signUp('intruder@example.com');
-  const ownerId = (svc.db.prepare('SELECT user_id FROM access_tokens WHERE token_hash = ?').get(hashToken(owner)) as { user_id: string }).user_id;
+  const ownerId = svc.userId(owner);
   ids.game = (await svc.call('POST', '/games/import', { token: owner, body: { pgn: PGN_SIMPLE, is_self: true } })).body.id;
   saveGame(svc.db, { userId: ownerId, source: 'lichess', externalGameId: 'secret1', pgn: PGN_SIMPLE, isSelf: true });
   ids.session = (await svc.call('POST', '/coaching-sessions', { token: owner, body: { root_fen: START, game_id: ids.game } })).body.id;

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { hashToken } from '../src/auth/tokens.js';
+import { START_FEN as START } from '../src/analysis/position.js';
 import { appendMessage, findThread } from '../src/data/chat.js';
 import { PGN_SIMPLE, startService, type TestService } from './support/service.js';
 
@@ -9,7 +9,6 @@ beforeAll(async () => {
 });
 afterAll(() => svc.close());
 
-const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const ENDGAME = '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1';
 
 async function newSession(token: string, body: Record<string, unknown> = {}) {
@@ -17,9 +16,6 @@ async function newSession(token: string, body: Record<string, unknown> = {}) {
   expect(res.status).toBe(200);
   return res.body;
 }
-
-const userIdOfToken = (token: string) =>
-  (svc.db.prepare('SELECT user_id FROM access_tokens WHERE token_hash = ?').get(hashToken(token)) as { user_id: string }).user_id;
 
 describe('coaching sessions', () => {
   it('creates a session on a game, which the game record then reports', async () => {
@@ -75,7 +71,7 @@ describe('coaching sessions', () => {
     const session = await newSession(token);
     const a = (await svc.call('POST', `/coaching-sessions/${session.id}/conversations`, { token })).body.conversation_id;
     const b = (await svc.call('POST', `/coaching-sessions/${session.id}/conversations`, { token })).body.conversation_id;
-    const thread = findThread(svc.db, userIdOfToken(token), a)!;
+    const thread = findThread(svc.db, svc.userId(token), a)!;
     appendMessage(svc.db, thread, { role: 'user', content: 'Why not 2...g6?', contextFen: ENDGAME });
     appendMessage(svc.db, thread, { role: 'assistant', content: 'Because of [seq:1]', sequenceRegistry: { s1: { linesJson: '[]' } } });
     appendMessage(svc.db, thread, { role: 'user', content: 'And then?' });
@@ -127,7 +123,7 @@ describe('conversations', () => {
     const token = await svc.signUp();
     const session = await newSession(token);
     const threadId = (await svc.call('POST', `/coaching-sessions/${session.id}/conversations`, { token })).body.conversation_id;
-    const thread = findThread(svc.db, userIdOfToken(token), threadId)!;
+    const thread = findThread(svc.db, svc.userId(token), threadId)!;
     const question = appendMessage(svc.db, thread, { role: 'user', content: 'What now?', contextFen: ENDGAME });
     const answer = appendMessage(svc.db, thread, { role: 'assistant', content: 'Push e4.', contextFen: ENDGAME, sequenceRegistry: { s1: { linesJson: '["e4"]' } } });
 

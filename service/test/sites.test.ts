@@ -7,6 +7,10 @@ import { parseGameUrl } from '../src/sites/game-url.js';
 import { startFakeSites, type FakeSites } from './fakes/sites.js';
 import { startService, type TestService } from './support/service.js';
 
+/** A site client that sends every site's requests to the fake. */
+const clientOf = (fake: FakeSites) =>
+  createSiteClient({ lichessUrl: fake.base, chessdotcomApiUrl: fake.base, chessdotcomWebUrl: fake.base, chessgamesUrl: fake.base });
+
 describe('game addresses', () => {
   it.each([
     ['https://lichess.org/abcdEFGH', { site: 'lichess', kind: 'game', id: 'abcdEFGH' }],
@@ -32,7 +36,7 @@ describe('site clients against fake sites', () => {
   let sites: ReturnType<typeof createSiteClient>;
   beforeAll(async () => {
     fake = await startFakeSites();
-    sites = createSiteClient({ lichessUrl: fake.base, chessdotcomApiUrl: fake.base, chessdotcomWebUrl: fake.base, chessgamesUrl: fake.base });
+    sites = clientOf(fake);
   });
   afterAll(() => fake.close());
 
@@ -122,7 +126,7 @@ describe('sync and import through the service', () => {
   let token: string;
   beforeAll(async () => {
     fake = await startFakeSites();
-    svc = await startService({}, createSiteClient({ lichessUrl: fake.base, chessdotcomApiUrl: fake.base, chessdotcomWebUrl: fake.base, chessgamesUrl: fake.base }));
+    svc = await startService({}, clientOf(fake));
     token = await svc.signUp();
   });
   afterAll(async () => {

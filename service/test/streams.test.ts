@@ -1,5 +1,6 @@
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { START_FEN as START } from '../src/analysis/position.js';
 import { analysisServices, configureAnalysis, closeAnalysis } from '../src/analysis/services.js';
 import { readStream } from './sse-client.js';
 import { PGN_SIMPLE, startService, type TestService } from './support/service.js';
@@ -22,7 +23,7 @@ beforeAll(async () => {
   svc = await startService();
   configureAnalysis(svc.app.context, testSettings);
   token = await svc.signUp('owner@example.com');
-  userId = (svc.db.prepare('SELECT id FROM users WHERE email = ?').get('owner@example.com') as { id: string }).id;
+  userId = svc.userId(token);
 });
 afterAll(async () => {
   closeAnalysis(svc.app.context);
@@ -131,7 +132,6 @@ describe('position analysis stream', () => {
 });
 
 describe('positions visited in a session', () => {
-  const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
   const AFTER_E4 = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1';
   const traversed = async (id: string, tk = token) =>
     (await svc.call('GET', `/coaching-sessions/${id}`, { token: tk })).body.traversed_fens;

@@ -6,7 +6,7 @@ import type { Job } from '../sse.js';
 import { buildGameAnalysis, evaluateGame, findKeyPositions } from './game-analysis.js';
 import { gameKey, parseGame, type ParsedGame } from './game.js';
 import { PositionError } from './position.js';
-import type { AnalysisServices } from './services.js';
+import { runJob, runningJob, type AnalysisServices } from './services.js';
 import { findGameAnalysis, saveGameAnalysis } from './store.js';
 
 function progress(job: Job<GameJobEvent>): GameAnalysisStartResponse {
@@ -22,9 +22,8 @@ export function startGameAnalysis(db: Db, services: AnalysisServices, owner: str
   const game = parseGame(pgn);
   if (game.moves.length === 0) throw new PositionError('The game has no moves to analyse');
   const key = `game|${owner}|${gameKey(pgn)}`;
-  const runningId = services.running.get(key);
-  const running = runningId && services.gameJobs.get(runningId, owner);
-  if (running && !running.finished) return progress(running);
+  const running = runningJob(services, services.gameJobs, owner, key);
+  if (running) return progress(running);
 
   const job = services.gameJobs.create(owner);
   const stored = findGameAnalysis(db, pgn);
@@ -36,11 +35,7 @@ export function startGameAnalysis(db: Db, services: AnalysisServices, owner: str
     services.gameJobs.finish(job);
     return progress(job);
   }
-  services.running.set(key, job.id);
-  void runGameJob(db, services, job, pgn, game).finally(() => {
-    services.running.delete(key);
-    services.gameJobs.finish(job);
-  });
+  runJob(services, services.gameJobs, key, job, () => runGameJob(db, services, job, pgn, game));
   return progress(job);
 }
 

@@ -9,7 +9,7 @@ import { positionFeatures } from './features.js';
 import { gameKey, parseGame } from './game.js';
 import { identifyOpening } from './openings.js';
 import { fenKey, loadFen, normalizeFen, START_FEN } from './position.js';
-import type { AnalysisServices } from './services.js';
+import { runJob, runningJob, type AnalysisServices } from './services.js';
 import { toStockfishResult } from './stockfish-result.js';
 import { findGameAnalysis, findPositionAnalysis, savePositionAnalysis } from './store.js';
 
@@ -57,9 +57,8 @@ export function startPositionAnalysis(
   loadFen(fenText);
   const fen = normalizeFen(fenText as string);
   const key = `pos|${owner}|${fenKey(fen)}|${pgn ? gameKey(pgn) : ''}`;
-  const runningId = services.running.get(key);
-  const running = runningId && services.positionJobs.get(runningId, owner);
-  if (running && !running.finished) return progress(running);
+  const running = runningJob(services, services.positionJobs, owner, key);
+  if (running) return progress(running);
 
   const job = services.positionJobs.create(owner);
   const summary = gameSummary(db, pgn);
@@ -73,11 +72,7 @@ export function startPositionAnalysis(
     services.positionJobs.finish(job);
     return progress(job);
   }
-  services.running.set(key, job.id);
-  void runPositionJob(db, services, job, fen, summary).finally(() => {
-    services.running.delete(key);
-    services.positionJobs.finish(job);
-  });
+  runJob(services, services.positionJobs, key, job, () => runPositionJob(db, services, job, fen, summary));
   return progress(job);
 }
 

@@ -1,7 +1,7 @@
 // Checking positions that come from outside before anything (the engine above all) sees them.
-import { Chess, validateFen, type Color } from 'chess.js';
+import { Chess, DEFAULT_POSITION, validateFen, type Color } from 'chess.js';
 
-export const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+export const START_FEN = DEFAULT_POSITION;
 
 export class PositionError extends Error {}
 

@@ -2,7 +2,7 @@
 import type { GameJobEvent, PositionJobEvent } from '../../../frontend/src/api/wire/analysis.js';
 import type { AppContext } from '../app.js';
 import { EnginePool, type EnginePoolOptions, type SearchBudget } from '../engine/pool.js';
-import { JobRegistry } from '../sse.js';
+import { JobRegistry, type Job } from '../sse.js';
 
 export interface AnalysisSettings {
   engine: EnginePoolOptions;
@@ -45,6 +45,22 @@ export function configureAnalysis(app: AppContext, settings: Partial<AnalysisSet
   };
   byApp.set(app, services);
   return services;
+}
+
+/** The owner's unfinished job for `key`, which the same request joins instead of starting another. */
+export function runningJob<E>(services: AnalysisServices, jobs: JobRegistry<E>, owner: string, key: string): Job<E> | undefined {
+  const id = services.running.get(key);
+  const job = id === undefined ? undefined : jobs.get(id, owner);
+  return job && !job.finished ? job : undefined;
+}
+
+/** Runs `work` as the job for `key`; when it settles, the key is freed and the job ends. */
+export function runJob<E>(services: AnalysisServices, jobs: JobRegistry<E>, key: string, job: Job<E>, work: () => Promise<void>): void {
+  services.running.set(key, job.id);
+  void work().finally(() => {
+    services.running.delete(key);
+    jobs.finish(job);
+  });
 }
 
 export function analysisServices(app: AppContext): AnalysisServices {

@@ -2,6 +2,7 @@
 import { createHash } from 'node:crypto';
 import type { GameAnalysisResult, PositionFeatures, StockfishResult } from '../../../frontend/src/api/wire/analysis.js';
 import type { Db } from '../db/database.js';
+import { nowIso } from '../data/ids.js';
 import { gameKey } from './game.js';
 import { fenKey } from './position.js';
 
@@ -26,7 +27,7 @@ export function savePositionAnalysis(db: Db, fen: string, result: StoredPosition
     `INSERT INTO position_analyses (fen_key, depth, result, created_at) VALUES (?, ?, ?, ?)
      ON CONFLICT (fen_key) DO UPDATE SET depth = excluded.depth, result = excluded.result, created_at = excluded.created_at
      WHERE excluded.depth >= position_analyses.depth`,
-  ).run(fenKey(fen), result.stockfish.depth, JSON.stringify(result), new Date().toISOString());
+  ).run(fenKey(fen), result.stockfish.depth, JSON.stringify(result), nowIso());
 }
 
 export function findGameAnalysis(db: Db, pgn: string): GameAnalysisResult | undefined {
@@ -36,6 +37,6 @@ export function findGameAnalysis(db: Db, pgn: string): GameAnalysisResult | unde
 
 export function saveGameAnalysis(db: Db, pgn: string, result: GameAnalysisResult): void {
   db.prepare('INSERT OR REPLACE INTO game_analyses (pgn_hash, result, created_at) VALUES (?, ?, ?)').run(
-    gameHash(pgn), JSON.stringify(result), new Date().toISOString(),
+    gameHash(pgn), JSON.stringify(result), nowIso(),
   );
 }

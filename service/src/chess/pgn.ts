@@ -1,7 +1,7 @@
 // Reading PGN and FEN text: validity, the root position and the game facts in the headers.
-import { Chess, DEFAULT_POSITION, validateFen } from 'chess.js';
+import { Chess, validateFen } from 'chess.js';
+import { normalizeFen, START_FEN } from '../analysis/position.js';
 
-export const START_FEN = DEFAULT_POSITION;
 export const MAX_PGN_BYTES = 1024 * 1024;
 
 export type ReadResult<T> = { ok: true; value: T } | { ok: false; error: string; tooLarge?: boolean };
@@ -63,7 +63,7 @@ export function readPgn(text: string): ReadResult<PgnFacts> {
 }
 
 export function readFen(text: string): ReadResult<string> {
-  const fen = text.trim().replace(/\s+/g, ' ');
+  const fen = normalizeFen(text);
   const check = validateFen(fen);
   return check.ok ? { ok: true, value: fen } : { ok: false, error: check.error ?? 'Invalid FEN' };
 }

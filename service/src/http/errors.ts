@@ -1,4 +1,5 @@
 // Errors a handler throws to end a request with a given status and `detail`.
+import { isUniqueViolation } from '../data/ids.js';
 
 export interface ValidationIssue {
   loc: (string | number)[];
@@ -30,3 +31,13 @@ export function invalid(loc: (string | number)[], msg: string, type = 'value_err
 export const notFound = (what: string) => new HttpError(404, `${what} not found`);
 export const badRequest = (detail: string) => new HttpError(400, detail);
 export const conflict = (detail: string) => new HttpError(409, detail);
+
+/** Runs a write checked for uniqueness just before: losing a race to another request is still a 409. */
+export function conflictOnDuplicate<T>(write: () => T, detail: string): T {
+  try {
+    return write();
+  } catch (err) {
+    if (isUniqueViolation(err)) throw conflict(detail);
+    throw err;
+  }
+}

@@ -21,7 +21,7 @@ export function register(router: Router): void {
 }
 
 /** Bad positions and games are the caller's mistake: a 400 with the reason. */
-function asBadRequest<T>(work: () => T): T {
+export function asBadRequest<T>(work: () => T): T {
   try {
     return work();
   } catch (err) {

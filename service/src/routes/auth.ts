@@ -8,7 +8,6 @@ import type {
 import { hashPassword, verifyAgainstDummy, verifyPassword } from '../auth/passwords.js';
 import { checkEmail, checkNewPassword, isUsernameShape, siteName } from '../auth/rules.js';
 import { authenticate, issueAccessToken, requireUser } from '../auth/session.js';
-import { isUniqueViolation } from '../data/ids.js';
 import {
   USERNAME_LISTS,
   createUser,
@@ -23,7 +22,7 @@ import {
   type User,
 } from '../data/users.js';
 import { readJsonBody } from '../http/body.js';
-import { HttpError, badRequest, conflict, invalid } from '../http/errors.js';
+import { HttpError, badRequest, conflict, conflictOnDuplicate, invalid } from '../http/errors.js';
 import type { RequestContext, Router } from '../http/router.js';
 import { parseFields, type FieldRule } from '../http/validate.js';
 
@@ -31,6 +30,8 @@ const credentials = {
   email: { type: 'string', required: true, maxLength: 320 },
   password: { type: 'string', required: true, maxLength: 1024 },
 } as const;
+
+const EMAIL_TAKEN = 'An account with this email already exists';
 
 const usernameList: FieldRule = { type: 'string[]', maxItems: 100, itemMaxLength: 50 };
 
@@ -62,15 +63,9 @@ async function signUp(ctx: RequestContext): Promise<AuthTokenResponse> {
   throttleSignIn(ctx, body.email);
   const email = checkEmail(body.email, 'email');
   const password = checkNewPassword(body.password, 'password');
-  if (findUserByEmail(ctx.app.db, email)) throw conflict('An account with this email already exists');
+  if (findUserByEmail(ctx.app.db, email)) throw conflict(EMAIL_TAKEN);
   const hash = await hashPassword(password);
-  let user: User;
-  try {
-    user = createUser(ctx.app.db, { email, passwordHash: hash });
-  } catch (err) {
-    if (isUniqueViolation(err)) throw conflict('An account with this email already exists');
-    throw err;
-  }
+  const user = conflictOnDuplicate(() => createUser(ctx.app.db, { email, passwordHash: hash }), EMAIL_TAKEN);
   return { access_token: issueAccessToken(ctx.app.db, user.id), token_type: 'bearer' };
 }
 
@@ -135,13 +130,8 @@ async function changeEmail(ctx: RequestContext): Promise<UserAccounts> {
   if (!user.password_hash) throw badRequest('Set a password before changing your email address');
   await checkCurrentPassword(user, body.current_password);
   const other = findUserByEmail(ctx.app.db, email);
-  if (other && other.id !== user.id) throw conflict('An account with this email already exists');
-  try {
-    setEmail(ctx.app.db, user.id, email);
-  } catch (err) {
-    if (isUniqueViolation(err)) throw conflict('An account with this email already exists');
-    throw err;
-  }
+  if (other && other.id !== user.id) throw conflict(EMAIL_TAKEN);
+  conflictOnDuplicate(() => setEmail(ctx.app.db, user.id, email), EMAIL_TAKEN);
   return userAccountsRecord(ctx.app.db, findUserById(ctx.app.db, user.id)!);
 }
 

@@ -1,7 +1,7 @@
 // The coach's streamed answer to a question about the board: progress, the answer in pieces,
 // and both messages stored in the thread.
 import type { ChatStreamEvent } from '../../../frontend/src/api/wire/analysis.js';
-import { loadFen, PositionError, START_FEN } from '../analysis/position.js';
+import { loadFen, START_FEN } from '../analysis/position.js';
 import { analysisServices } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
 import { answerQuestion, chunkAnswer } from '../coach/answer.js';
@@ -9,10 +9,11 @@ import { readMoveTree } from '../coach/move-tree.js';
 import { appendMessage, findThread } from '../data/chat.js';
 import { getSession } from '../data/sessions.js';
 import { readJsonBody } from '../http/body.js';
-import { badRequest, notFound } from '../http/errors.js';
+import { notFound } from '../http/errors.js';
 import type { RequestContext, Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 import { openEventStream } from '../sse.js';
+import { asBadRequest } from './analysis.js';
 
 export function register(router: Router): void {
   router.add('POST', '/chat/message', ask);
@@ -34,12 +35,7 @@ async function ask(ctx: RequestContext): Promise<void> {
   const session = getSession(db, user.id, thread.session_id);
   const rootFen = session?.root_fen ?? START_FEN;
   const fen = body.fen ?? thread.context_fen ?? rootFen;
-  try {
-    loadFen(fen);
-  } catch (err) {
-    if (err instanceof PositionError) throw badRequest(err.message);
-    throw err;
-  }
+  asBadRequest(() => loadFen(fen));
 
   const stream = openEventStream(ctx.res);
   const send = (e: ChatStreamEvent) => stream.send(e);

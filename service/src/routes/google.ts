@@ -12,10 +12,9 @@ import {
 } from '../auth/googleStandIn.js';
 import { checkEmail } from '../auth/rules.js';
 import { issueAccessToken, requireUser } from '../auth/session.js';
-import { isUniqueViolation } from '../data/ids.js';
 import { createUser, findUserByEmail, findUserByGoogleSubject, findUserById, setGoogleIdentity, userAccountsRecord } from '../data/users.js';
 import { readFormBody, readJsonBody } from '../http/body.js';
-import { badRequest, conflict, HttpError } from '../http/errors.js';
+import { badRequest, conflict, conflictOnDuplicate, HttpError } from '../http/errors.js';
 import { escapeHtml, sendHtml } from '../http/respond.js';
 import { parseFields, parseQuery } from '../http/validate.js';
 
@@ -128,13 +127,9 @@ async function completeLink(ctx: RequestContext): Promise<void> {
   const identity = consumeLinkGrant(ctx.app.db, google_jwt);
   if (!identity) throw badRequest('This Google sign-in has expired or was already used. Please try again.');
   const owner = findUserByGoogleSubject(ctx.app.db, identity.subject);
-  if (owner && owner.id !== user.id) throw conflict('This Google account is already connected to another account');
-  try {
-    setGoogleIdentity(ctx.app.db, user.id, identity);
-  } catch (err) {
-    if (isUniqueViolation(err)) throw conflict('This Google account is already connected to another account');
-    throw err;
-  }
+  const taken = 'This Google account is already connected to another account';
+  if (owner && owner.id !== user.id) throw conflict(taken);
+  conflictOnDuplicate(() => setGoogleIdentity(ctx.app.db, user.id, identity), taken);
 }
 
 function unlink(ctx: RequestContext): UserAccounts {

@@ -9,13 +9,13 @@ export async function syncAccount(
   db: Db, sites: SiteClient, userId: string, platform: Platform, username: string, limit: number,
 ): Promise<GameSyncResponse> {
   const games = await sites.recentGames(platform, username, limit);
-  const own = ownUsernames(db, userId).some((n) => n.toLowerCase() === username.toLowerCase());
+  const name = username.toLowerCase();
+  const own = ownUsernames(db, userId).some((n) => n.toLowerCase() === name);
   const known = db.prepare('SELECT 1 FROM games WHERE user_id = ? AND source = ? AND external_game_id = ?');
   let imported = 0;
   db.transaction(() => {
     for (const game of games) {
       if (known.get(userId, game.source, game.externalGameId)) continue;
-      const name = username.toLowerCase();
       const color = game.white?.toLowerCase() === name ? 'white' : game.black?.toLowerCase() === name ? 'black' : null;
       saveGame(db, { ...game, userId, isSelf: own && color !== null, playerColor: color, account: { platform, username } });
       imported++;

@@ -3,6 +3,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createApp, type App } from '../../src/app.js';
+import { hashToken } from '../../src/auth/tokens.js';
+import { findTokenOwner } from '../../src/data/users.js';
 import { openDatabase, type Db } from '../../src/db/database.js';
 import { defaultOptions, type ServiceOptions } from '../../src/options.js';
 import type { SiteClient } from '../../src/sites.js';
@@ -29,6 +31,8 @@ export interface TestService {
   call<T = any>(method: string, path: string, options?: CallOptions): Promise<Answer<T>>;
   /** Registers a fresh account and returns its token. */
   signUp(email?: string, password?: string): Promise<string>;
+  /** The id of the account a token belongs to. */
+  userId(token: string): string;
   close(): Promise<void>;
 }
 
@@ -66,6 +70,7 @@ export async function startService(overrides: Partial<ServiceOptions> = {}, site
       if (res.status !== 200) throw new Error(`sign-up failed: ${res.status} ${res.text}`);
       return res.body.access_token as string;
     },
+    userId: (token) => findTokenOwner(db, hashToken(token))!.user.id,
     async close() {
       await app.close();
       db.close();
