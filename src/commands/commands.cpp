@@ -8,8 +8,7 @@
 
 namespace vcc::commands {
 
-std::map<std::string, shell::CommandHandler> makeCommandTable(shell::EventSink& events,
-                                                              shell::FileDialog& dialog) {
+shell::CommandTable makeCommandTable(shell::EventSink& events, shell::FileDialog& dialog) {
   auto pool = std::make_shared<TaskPool>();
   return {
       {"stream_get", sse::streamGetCommand(events, pool)},

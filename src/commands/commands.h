@@ -1,9 +1,6 @@
 // The host's own commands, by name, for the shell's dispatcher.
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "shell/shell.h"
 
 namespace vcc::commands {
@@ -12,7 +9,6 @@ namespace vcc::commands {
 // called on the main loop and return at once; their work runs on a task pool
 // owned by the table, which aborts running relays when the last handler is
 // destroyed. `events` and `dialog` must outlive the table.
-std::map<std::string, shell::CommandHandler> makeCommandTable(shell::EventSink& events,
-                                                              shell::FileDialog& dialog);
+shell::CommandTable makeCommandTable(shell::EventSink& events, shell::FileDialog& dialog);
 
 }  // namespace vcc::commands

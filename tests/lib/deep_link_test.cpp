@@ -72,27 +72,29 @@ TEST(Router, HoldsLinksUntilThePageListensForTheirEvent) {
                                    {"deep-link-auth", Json("orvalis://auth-link?token=t2")}}));
 }
 
-TEST(Router, RoutesAtOnceOnceThePageListens) {
+// The events of `payloads` routed after the page listens for both events.
+Events routedWhileListening(const std::vector<std::string>& payloads) {
   RecordingSink sink;
   Router router(sink);
   router.onListen(kAuthEvent);
   router.onListen(kAnalyzeEvent);
-  router.routePayload(R"(["orvalis://b?session=2","orvalis://auth?token=t"])");
-  router.routePayload("\"not a url\"");
-  EXPECT_EQ(sink.events(), (Events{{"deep-link-analyze", Json("orvalis://b?session=2")},
-                                   {"deep-link-auth", Json("orvalis://auth?token=t")},
-                                   {"deep-link-analyze", Json("not a url")}}));
+  for (const auto& payload : payloads) router.routePayload(payload);
+  return sink.events();
+}
+
+TEST(Router, RoutesAtOnceOnceThePageListens) {
+  EXPECT_EQ(routedWhileListening({R"(["orvalis://b?session=2","orvalis://auth?token=t"])", "\"not a url\""}),
+            (Events{{"deep-link-analyze", Json("orvalis://b?session=2")},
+                    {"deep-link-auth", Json("orvalis://auth?token=t")},
+                    {"deep-link-analyze", Json("not a url")}}));
 }
 
 TEST(Router, CarriesAnyLinkTextIntact) {
-  RecordingSink sink;
-  Router router(sink);
-  router.onListen(kAnalyzeEvent);
   // Quotes, brackets and bytes that are not UTF-8 survive as text.
-  router.routePayload(payloadOfLink("\"[orvalis://x?fen=a b]\""));
-  router.routePayload(payloadOfLink("orvalis://x?pgn=\xFF"));
-  EXPECT_EQ(sink.events(), (Events{{"deep-link-analyze", Json("\"[orvalis://x?fen=a b]\"")},
-                                   {"deep-link-analyze", Json("orvalis://x?pgn=\xEF\xBF\xBD")}}));
+  EXPECT_EQ(routedWhileListening(
+                {payloadOfLink("\"[orvalis://x?fen=a b]\""), payloadOfLink("orvalis://x?pgn=\xFF")}),
+            (Events{{"deep-link-analyze", Json("\"[orvalis://x?fen=a b]\"")},
+                    {"deep-link-analyze", Json("orvalis://x?pgn=\xEF\xBF\xBD")}}));
 }
 
 }  // namespace

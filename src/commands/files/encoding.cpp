@@ -1,8 +1,8 @@
 #include "commands/files/encoding.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
+
+#include "shell/assets.h"
 
 namespace vcc::commands::files {
 
@@ -69,16 +69,9 @@ std::string base64Encode(std::string_view bytes) {
 }
 
 std::string_view imageMimeType(std::string_view path) {
-  std::string lower(path);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const auto endsWith = [&](std::string_view suffix) {
-    return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
-  };
-  if (endsWith(".jpg") || endsWith(".jpeg")) return "image/jpeg";
-  if (endsWith(".webp")) return "image/webp";
-  if (endsWith(".gif")) return "image/gif";
-  return "image/png";
+  // The shell's table already maps suffixes, case-blind; pickers know fewer types.
+  const std::string_view type = shell::contentTypeFor(path);
+  return type == "image/jpeg" || type == "image/webp" || type == "image/gif" ? type : "image/png";
 }
 
 }  // namespace vcc::commands::files

@@ -10,7 +10,6 @@
 namespace vcc::commands::sse {
 
 namespace {
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -4,10 +4,6 @@
 
 namespace vcc::commands::sse {
 
-namespace {
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-}
-
 void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
   out.reserve(out.size() + bytes.size());
   std::size_t i = 0;

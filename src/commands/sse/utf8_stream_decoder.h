@@ -7,6 +7,9 @@
 
 namespace vcc::commands::sse {
 
+// U+FFFD, what every undecodable byte sequence becomes.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
 // A character split between two chunks is held back and completed by the next
 // chunk; invalid sequences become U+FFFD (one per maximal invalid subpart, as
 // browsers do), so the output is always valid UTF-8.
