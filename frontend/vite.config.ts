@@ -1,16 +1,11 @@
 /// <reference types="vitest" />
 import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vite';
+import type { BuildSettings } from './src/build-settings';
 
 // Build settings (API base, web-app origin, update manifests, update key) are
 // CMake cache variables; CMake writes them to a JSON file and names it here,
 // so the host and the page are built from one set of values.
-interface BuildSettings {
-  apiBase: string;
-  frontendUrl: string;
-  updateManifestUrls: string[];
-  updatePublicKey: string;
-}
 
 const TEST_SETTINGS: BuildSettings = {
   apiBase: 'http://api.test/api/v1',

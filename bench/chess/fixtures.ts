@@ -2,14 +2,14 @@
 // operations themselves, and their PGN text with numbers, comments and glyphs.
 import { createRequire } from 'node:module';
 import { EMPTY_MOVE_TREE, playMoveAt, positionAt, type MoveTree, type MoveTreeNode, type TreePoint } from '../../frontend/src/chess/index';
+import { randomSource, type Random } from '../../frontend/src/test/random';
+import { pointsOf } from '../../frontend/src/test/trees';
 
 // The rules library lives in the front end's packages.
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
 export const { Chess } = require('chess.js') as typeof import('chess.js');
 
-import { randomSource, type Random } from '../../frontend/src/test/random';
-
-export { randomSource, type Random };
+export { pointsOf, randomSource, type Random };
 
 /** Up to `plies` random legal moves in SAN from `fen` (fewer when the game ends). */
 export function randomGame(fen: string, plies: number, random: Random): string[] {
@@ -21,11 +21,6 @@ export function randomGame(fen: string, plies: number, random: Random): string[]
     sans.push(board.move(legal[random(legal.length)]).san);
   }
   return sans;
-}
-
-/** Every point of a tree, in list order. */
-export function pointsOf(tree: MoveTree): TreePoint[] {
-  return tree.flatMap((node) => [-1, ...node.moves.keys()].map((moveIndex) => ({ nodeId: node.nodeId, moveIndex })));
 }
 
 function playLine(tree: MoveTree, from: TreePoint, sans: readonly string[]): MoveTree {

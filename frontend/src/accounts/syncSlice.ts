@@ -1,10 +1,7 @@
-import type { StoreApi } from 'zustand';
 import { syncGames } from '../api/endpoints';
-import type { AppState, SyncActions } from '../store/types';
+import type { StoreGet, SyncActions } from '../store/types';
 
-type Get = StoreApi<AppState>['getState'];
-
-export function syncActions(get: Get): SyncActions {
+export function syncActions(get: StoreGet): SyncActions {
   return {
     // A failed sync propagates to the caller and leaves the list alone.
     async syncPlatformGames(platform, username) {

@@ -1,15 +1,8 @@
 // @vitest-environment node
-import { Chess } from 'chess.js';
-import { findPosition, graftUciLine, parsePgnToTree, positionAt, type MoveTree } from './index';
+import { findPosition, graftUciLine, positionAt } from './index';
+import { fenAfter, shape, treeOf } from '../test/trees';
 
-const treeOf = (pgn: string): MoveTree => parsePgnToTree(pgn)!;
-const fenAfter = (...sans: string[]): string => {
-  const board = new Chess();
-  for (const san of sans) board.move(san);
-  return board.fen();
-};
 const withCounters = (fen: string, counters: string) => fen.split(' ').slice(0, 4).concat(counters).join(' ');
-const shape = (tree: MoveTree) => tree.map((n) => [n.nodeId, n.parentNodeId, n.edgeNodeIndex, n.moves.join(' ')]);
 
 describe('findPosition', () => {
   // 1... Nf6 2. Nc3 Nc6 and 1... Nc6 2. Nc3 Nf6 transpose into one position.

@@ -1,7 +1,7 @@
 // @vitest-environment node
-import { START_FEN, parsePgnToTree, positionAt, rootFenFromPgn, type MoveTree } from './index';
+import { START_FEN, parsePgnToTree, positionAt, rootFenFromPgn } from './index';
+import { pointsOf, shape } from '../test/trees';
 
-const shape = (tree: MoveTree | null) => tree?.map((n) => [n.nodeId, n.parentNodeId, n.edgeNodeIndex, n.moves.join(' ')]) ?? null;
 const ENDGAME = '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1';
 
 describe('rootFenFromPgn', () => {
@@ -90,8 +90,6 @@ describe('parsePgnToTree', () => {
 describe('positions of a parsed tree', () => {
   // The parser keeps the positions it played; they must be exactly those of a replay
   // of the same tree (a copy, which starts with no positions known).
-  const everyPoint = (tree: MoveTree) => tree.flatMap((n) => [-1, ...n.moves.keys()].map((i) => [n.nodeId, i] as const));
-
   it.each([
     ['nested variations', '1. e4 e5 (1... c5 2. Nf3 (2. c3 d5) d6) (1... e6 (1... d5)) 2. Nf3 Nc6 3. Bb5'],
     ['a variation cut off from the tree', '1. e4 ( ( 1. d4 ) ) e5'],
@@ -101,7 +99,7 @@ describe('positions of a parsed tree', () => {
     const tree = parsePgnToTree(pgn)!;
     const copy = structuredClone(tree);
     const root = rootFenFromPgn(pgn);
-    for (const [nodeId, index] of everyPoint(tree)) {
+    for (const { nodeId, moveIndex: index } of pointsOf(tree)) {
       expect(positionAt(tree, nodeId, index, root), `${nodeId}:${index}`).toBe(positionAt(copy, nodeId, index, root));
     }
   });

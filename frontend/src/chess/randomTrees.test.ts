@@ -3,7 +3,7 @@
 import { Chess } from 'chess.js';
 import { EMPTY_MOVE_TREE, fenKey, findPosition, pathToNode, playMoveAt, positionAt, type MoveTree, type TreePoint } from './index';
 import { randomSource } from '../test/random';
-
+import { pointsOf } from '../test/trees';
 
 /** The position at a point by replaying its path on one board, move by move, as documented. */
 function replayedPosition(tree: MoveTree, { nodeId, moveIndex }: TreePoint): string {
@@ -22,9 +22,6 @@ function replayedPosition(tree: MoveTree, { nodeId, moveIndex }: TreePoint): str
   }
   return board.fen();
 }
-
-const pointsOf = (tree: MoveTree): TreePoint[] =>
-  tree.flatMap((node) => [-1, ...node.moves.keys()].map((moveIndex) => ({ nodeId: node.nodeId, moveIndex })));
 
 /** Plays `plies` random legal moves from a point, through playMoveAt. */
 function playRandomly(tree: MoveTree, from: TreePoint, plies: number, random: (below: number) => number): MoveTree {

@@ -1,5 +1,4 @@
 // @vitest-environment node
-import { Chess } from 'chess.js';
 import {
   EMPTY_MOVE_TREE,
   START_FEN,
@@ -14,14 +13,7 @@ import {
   removeVariation,
   type MoveTree,
 } from './index';
-
-const treeOf = (pgn: string): MoveTree => parsePgnToTree(pgn)!;
-const fenAfter = (...sans: string[]): string => {
-  const board = new Chess();
-  for (const san of sans) board.move(san);
-  return board.fen();
-};
-const shape = (tree: MoveTree) => tree.map((n) => [n.nodeId, n.parentNodeId, n.edgeNodeIndex, n.moves.join(' ')]);
+import { fenAfter, shape, treeOf } from '../test/trees';
 
 describe('playMoveAt', () => {
   const mainLine = treeOf('1. e4 e5 2. Nf3 Nc6');

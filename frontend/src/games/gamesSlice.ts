@@ -1,10 +1,6 @@
-import type { StoreApi } from 'zustand';
 import { listGames } from '../api/endpoints';
 import type { GameListQuery } from '../api/wire';
-import type { AppState, GamesActions, GamesFilters } from '../store/types';
-
-type Set = StoreApi<AppState>['setState'];
-type Get = StoreApi<AppState>['getState'];
+import type { GamesActions, GamesFilters, StoreGet, StoreSet } from '../store/types';
 
 export const GAMES_PAGE_SIZE = 20;
 
@@ -17,7 +13,7 @@ export function gamesQuery(filters: GamesFilters, offset: number): GameListQuery
   return query;
 }
 
-export function gamesActions(set: Set, get: Get): GamesActions {
+export function gamesActions(set: StoreSet, get: StoreGet): GamesActions {
   return {
     async loadGames(filters = {}, reset = true) {
       const effective = { ...get().gamesFilters, ...filters };

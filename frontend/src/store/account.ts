@@ -1,14 +1,10 @@
-import type { StoreApi } from 'zustand';
 import { getCoachingSession, getMe } from '../api/endpoints';
 import { ACTIVE_COACHING_SESSION_KEY, readLocalKey, removeLocalKey } from './localKeys';
-import type { AppState, FoundationActions } from './types';
-
-type Set = StoreApi<AppState>['setState'];
-type Get = StoreApi<AppState>['getState'];
+import type { FoundationActions, StoreGet, StoreSet } from './types';
 
 export function accountActions(
-  set: Set,
-  get: Get,
+  set: StoreSet,
+  get: StoreGet,
 ): Pick<FoundationActions, 'setToken' | 'logout' | 'setUserAccounts' | 'loadUserAccounts' | 'initializeFromStorage' | 'setTheme'> {
   return {
     setToken: (token) => set({ token }),

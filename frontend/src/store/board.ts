@@ -1,6 +1,5 @@
-import type { StoreApi } from 'zustand';
 import { EMPTY_MOVE_TREE, fenKey, parsePgnToTree } from '../chess';
-import type { AppState, BoardState, FoundationActions } from './types';
+import type { BoardState, FoundationActions, StoreGet, StoreSet } from './types';
 
 /** Gives a board state its move tree: from its PGN text, else the empty tree; an existing tree is kept. */
 export function normaliseBoardState(board: BoardState): BoardState {
@@ -10,8 +9,8 @@ export function normaliseBoardState(board: BoardState): BoardState {
 }
 
 export function boardActions(
-  set: StoreApi<AppState>['setState'],
-  get: StoreApi<AppState>['getState'],
+  set: StoreSet,
+  get: StoreGet,
 ): Pick<FoundationActions, 'setBoardState' | 'setFenReadiness' | 'getFenReadiness'> {
   return {
     setBoardState: (board) => set({ boardState: normaliseBoardState(board) }),

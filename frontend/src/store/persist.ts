@@ -29,7 +29,7 @@ export function readPersisted(storage: Storage): Partial<PersistedFields> {
 }
 
 export function writePersisted(storage: Storage, state: PersistedFields): void {
-  const record = { state: { token: state.token, provider: state.provider, theme: state.theme }, version: PERSIST_VERSION };
+  const record = { state: Object.fromEntries(PERSISTED.map((key) => [key, state[key]])), version: PERSIST_VERSION };
   try {
     storage.setItem(PERSIST_KEY, JSON.stringify(record));
   } catch {

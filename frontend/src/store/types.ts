@@ -1,3 +1,4 @@
+import type { StoreApi } from 'zustand';
 import type { MoveInfo, MoveTree } from '../chess';
 import type { CoachingSession, ConversationThread, Game, Platform, UserAccounts } from '../api/wire';
 import type { GameAnalysisResult, GameSummary, GameSyncResponse, PositionFeatures, StockfishResult } from '../api/wire/analysis';
@@ -113,3 +114,7 @@ export interface FeatureActions {
 }
 
 export type AppState = StoreFields & FoundationActions & GamesActions & SyncActions & FeatureActions;
+
+/** What each slice of actions is given by the store. */
+export type StoreSet = StoreApi<AppState>['setState'];
+export type StoreGet = StoreApi<AppState>['getState'];
