@@ -25,4 +25,5 @@ if [ -f service/src/main.ts ] && port=$(local_port "$base"); then
   export VCC_SERVICE_URL="$base"
 fi
 
-node --test --test-concurrency=1 e2e/tests/
+# Optional arguments name single test files; by default every test runs.
+node --test --test-concurrency=1 "${@:-e2e/tests/}"
