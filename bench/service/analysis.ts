@@ -25,7 +25,7 @@ const GAME = `[White "Fischer, Robert James"]
 27. Rxf5 Nh7 28. Rcf1 Qd8 29. Qg3 Re7 30. h4 Rbb7 31. e6 Rbc7 32. Qe5 Qe8 33. a4 Qd8 34. R1f2 Qe8
 35. R2f3 Qd8 36. Bd3 Qe8 37. Qe4 Nf6 38. Rxf6 gxf6 39. Rxf6 Kg8 40. Bc4 Kh8 41. Qf4 1-0`;
 
-const POSITIONS = parseGame(GAME).moves.map((m) => m.fenAfter);
+const POSITIONS = (await parseGame(GAME)).moves.map((m) => m.fenAfter);
 
 const dir = mkdtempSync(join(tmpdir(), 'coaching-analysis-bench-'));
 const db = openDatabase(join(dir, 'bench.sqlite'));

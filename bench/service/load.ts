@@ -2,7 +2,8 @@
 // of library, import and session calls for 30 s against a real service process and a
 // fresh SQLite file. Prints throughput and latency per call kind, with a baseline (the
 // trivial GET /auth/config under the same concurrency) measured in the same run, and
-// checks that every imported game is listed afterwards.
+// checks that every imported game is listed afterwards. Then the stall figures: how a cheap
+// request fares while one heavy request (a long game, a large move tree) runs.
 //
 //   npm --prefix service run bench            (options: --seconds N --clients N --port N)
 import { spawn } from 'node:child_process';
@@ -121,6 +122,73 @@ function report(title: string, timings: Timings, elapsed: number): void {
   }
 }
 
+const SHUFFLE = ['Nf3', 'Nf6', 'Ng1', 'Ng8'];
+const shuffleMoves = (plies: number) => Array.from({ length: plies }, (_, i) => SHUFFLE[i % 4]);
+function shufflePgn(plies: number): string {
+  const moves = shuffleMoves(plies);
+  const parts: string[] = [];
+  for (let i = 0; i < moves.length; i += 2) parts.push(`${i / 2 + 1}. ${moves.slice(i, i + 2).join(' ')}`);
+  return `[Event "Stall ${plies}"]\n\n${parts.join(' ')} *`;
+}
+
+/** Latencies of GET /auth/config sent one after another until `heavy` settles. */
+async function cheapWhile(heavy: Promise<unknown>): Promise<number[]> {
+  let over = false;
+  heavy.then(() => (over = true), () => (over = true));
+  const latencies: number[] = [];
+  while (!over) {
+    const started = performance.now();
+    await (await fetch(`${BASE}/auth/config`)).text();
+    latencies.push(performance.now() - started);
+  }
+  return latencies;
+}
+
+/** Heavy requests, one at a time, with a cheap request answered meanwhile; beside the figures of an idle service. */
+async function stallFigures(token: string): Promise<void> {
+  const line = (title: string, heavyMs: number | null, status: string, lat: number[]) => {
+    const sorted = [...lat].sort((a, b) => a - b);
+    const head = heavyMs === null ? title.padEnd(44) : `${title.padEnd(30)} ${status.padEnd(4)} ${heavyMs.toFixed(0).padStart(6)} ms`;
+    console.log(`  ${head}  cheap: ${String(sorted.length).padStart(4)} answered, p50 ${percentile(sorted, 50)?.toFixed(1) ?? '-'} ms, max ${sorted.at(-1)?.toFixed(1) ?? '-'} ms`);
+  };
+  console.log('\nstalls (one heavy request; GET /auth/config sent one after another meanwhile):');
+  const idle: number[] = [];
+  for (let i = 0; i < 200; i++) {
+    const started = performance.now();
+    await (await fetch(`${BASE}/auth/config`)).text();
+    idle.push(performance.now() - started);
+  }
+  line('idle service', null, '', idle);
+
+  const session = await call(null, '', 'POST', '/coaching-sessions', token, { root_fen: START });
+  const thread = await call(null, '', 'POST', `/coaching-sessions/${session.id}/conversations`, token);
+  const post = (path: string, body: unknown) => fetch(BASE + path, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: JSON.stringify(body),
+  }).then(async (res) => ({ status: res.status, text: await res.text() }));
+  const cases: [string, () => Promise<{ status: number }>][] = [
+    ['import, 2,000 plies', () => post('/games/import', { pgn: shufflePgn(2000) })],
+    ['import, 140,000 plies (1 MiB)', () => post('/games/import', { pgn: shufflePgn(140_000) })],
+    ['game analysis, 80,000 plies', () => post('/game-analysis/start', { pgn: shufflePgn(80_000) })],
+    ['chat, 5,000-move tree', () => post('/chat/message', {
+      session_id: thread.conversation_id, message: 'Plan?', fen: START, active_node_id: 0, active_move_index: 5000,
+      move_tree: [{ nodeId: 0, parentNodeId: -1, edgeNodeIndex: 0, moves: shuffleMoves(5000) }],
+    })],
+    ['chat, 200,000-move tree', () => post('/chat/message', {
+      session_id: thread.conversation_id, message: 'Plan?', fen: START,
+      move_tree: [{ nodeId: 0, parentNodeId: -1, edgeNodeIndex: 0, moves: shuffleMoves(200_000) }],
+    })],
+  ];
+  for (const [title, send] of cases) {
+    const started = performance.now();
+    const heavy = send();
+    const lat = await cheapWhile(heavy);
+    const { status } = await heavy;
+    line(title, performance.now() - started, String(status), lat);
+  }
+}
+
 try {
   await waitForService();
   console.log(`load check: ${CLIENTS} clients, ${SECONDS} s mix, ${BASELINE_SECONDS} s baseline, service on port ${PORT}`);
@@ -137,6 +205,8 @@ try {
   const timings: Timings = new Map();
   const mix = await runPhase(SECONDS, (id) => step(timings, id, clients[id]));
   report('mix (list / import / validate / sessions)', timings, mix.elapsed);
+
+  await stallFigures(clients[0].token);
 
   let lost = 0;
   let imported = 0;

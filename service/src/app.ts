@@ -11,6 +11,7 @@ import { RateLimiter } from './auth/rateLimit.js';
 import { API_PREFIX, type ServiceOptions } from './options.js';
 import type { SiteClient } from './sites.js';
 import { registerRoutes } from './routes/index.js';
+import { DOWNLOADS_PREFIX, serveDownload } from './downloads/site.js';
 
 /** Shared by every handler of one running service. */
 export interface AppContext {
@@ -84,6 +85,10 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
   const method = req.method ?? 'GET';
   if (method === 'OPTIONS' && req.headers['access-control-request-method']) {
     answerPreflight(res, corsAllowed);
+    return;
+  }
+  if (app.options.downloadsDir && url.pathname.startsWith(DOWNLOADS_PREFIX)) {
+    serveDownload(app.options.downloadsDir, req, res, url.pathname);
     return;
   }
   if (url.pathname !== API_PREFIX && !url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not Found');

@@ -1,4 +1,5 @@
 // The service's command-line options.
+import { statSync } from 'node:fs';
 import { availableParallelism, homedir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -13,6 +14,8 @@ export interface ServiceOptions {
   minDesktopVersion: string;
   /** Latest published desktop version. */
   desktopVersion: string;
+  /** Folder served as the download site under /downloads/ (null: none). */
+  downloadsDir: string | null;
   /** Base addresses of the chess sites the service talks to. */
   lichessUrl: string;
   chessdotcomUrl: string;
@@ -37,6 +40,7 @@ export function defaultOptions(overrides: Partial<ServiceOptions> = {}): Service
     allowedOrigins: [APP_ORIGIN],
     minDesktopVersion: '0.0.0',
     desktopVersion: packageJson.version,
+    downloadsDir: null,
     lichessUrl: 'https://lichess.org',
     chessdotcomUrl: 'https://api.chess.com',
     engines: availableParallelism(),
@@ -58,6 +62,7 @@ export function parseOptions(argv: string[]): ServiceOptions {
       'allow-origin': { type: 'string', multiple: true },
       'min-desktop-version': { type: 'string' },
       'desktop-version': { type: 'string' },
+      downloads: { type: 'string' },
       'lichess-url': { type: 'string' },
       'chessdotcom-url': { type: 'string' },
       engines: { type: 'string' },
@@ -78,6 +83,10 @@ export function parseOptions(argv: string[]): ServiceOptions {
     if (!VERSION.test(value)) throw new Error(`--${flag} must look like 1.2.3, not "${value}"`);
     options[key] = value;
   }
+  if (values.downloads !== undefined) {
+    if (!isDirectory(values.downloads)) throw new Error(`--downloads must be an existing folder, not "${values.downloads}"`);
+    options.downloadsDir = values.downloads;
+  }
   for (const [flag, key] of [['lichess-url', 'lichessUrl'], ['chessdotcom-url', 'chessdotcomUrl']] as const) {
     const value = values[flag];
     if (value === undefined) continue;
@@ -92,4 +101,12 @@ export function parseOptions(argv: string[]): ServiceOptions {
   }
   if (values.quiet) options.log = false;
   return options;
+}
+
+function isDirectory(path: string): boolean {
+  try {
+    return statSync(path).isDirectory();
+  } catch {
+    return false;
+  }
 }

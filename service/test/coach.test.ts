@@ -96,10 +96,10 @@ describe('question and tree helpers', () => {
     expect(findAskedMove(question, fen)?.san ?? null).toBe(san);
   });
 
-  it('finds positions and last moves in a tree with a side line', () => {
-    expect(fenAt(tree, START, { nodeId: 0, moveIndex: 1 })).toBe(AFTER_E4_E5);
-    expect(fenAt(tree, START, { nodeId: 1, moveIndex: 0 })).toBe('rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2');
-    expect(fenAt(tree, START, { nodeId: 7, moveIndex: 0 })).toBeNull();
+  it('finds positions and last moves in a tree with a side line', async () => {
+    expect(await fenAt(tree, START, { nodeId: 0, moveIndex: 1 })).toBe(AFTER_E4_E5);
+    expect(await fenAt(tree, START, { nodeId: 1, moveIndex: 0 })).toBe('rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2');
+    expect(await fenAt(tree, START, { nodeId: 7, moveIndex: 0 })).toBeNull();
     expect(lastMove(tree, { nodeId: 1, moveIndex: 0 })).toEqual({ san: 'c5', before: { nodeId: 1, moveIndex: -1 } });
     expect(lastMove(tree, { nodeId: 1, moveIndex: -1 })).toEqual({ san: 'e4', before: { nodeId: 0, moveIndex: -1 } });
     expect(lastMove(tree, { nodeId: 0, moveIndex: -1 })).toBeNull();

@@ -1,6 +1,6 @@
-import { afterAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildGameAnalysis, evaluateGame, findKeyPositions, type PositionEval } from '../src/analysis/game-analysis.js';
-import { parseGame } from '../src/analysis/game.js';
+import { parseGame, type ParsedGame } from '../src/analysis/game.js';
 import { identifyOpening } from '../src/analysis/openings.js';
 import { classifyMove, gameAccuracy, moveAccuracy, winningChances, type Eval } from '../src/analysis/win-model.js';
 import { EnginePool } from '../src/engine/pool.js';
@@ -55,15 +55,15 @@ describe('winning-chances model', () => {
 });
 
 describe('game text and openings', () => {
-  it('reads headers, moves and the result', () => {
-    const g = parseGame('[White "Anna"]\n[Black "Ben"]\n[WhiteElo "1500"]\n[Date "????.??.??"]\n\n1. e4 (1. d4) e5 {fine} 2. Qh5 *');
+  it('reads headers, moves and the result', async () => {
+    const g = await parseGame('[White "Anna"]\n[Black "Ben"]\n[WhiteElo "1500"]\n[Date "????.??.??"]\n\n1. e4 (1. d4) e5 {fine} 2. Qh5 *');
     expect(g.headers).toEqual({ white: 'Anna', black: 'Ben', white_elo: '1500', result: '*' });
     expect(g.moves.map((m) => [m.san, m.uci, m.white])).toEqual([['e4', 'e2e4', true], ['e5', 'e7e5', false], ['Qh5', 'd1h5', true]]);
     expect(g.result).toBe('*');
   });
 
-  it.each([['1. e4 e5 2. Ke3', /Invalid PGN/], ['', /required/], [42, /required/]])('rejects %j', (pgn, msg) => {
-    expect(() => parseGame(pgn)).toThrow(msg);
+  it.each([['1. e4 e5 2. Ke3', /Invalid PGN/], ['', /required/], [42, /required/]])('rejects %j', async (pgn, msg) => {
+    await expect(parseGame(pgn)).rejects.toThrow(msg);
   });
 
   it.each([
@@ -82,13 +82,16 @@ describe('game text and openings', () => {
 
 describe('game report from evaluations', () => {
   // 1. e4 e5 2. Nf3 Qh4?? 3. Nxh4: Black's queen sortie loses the queen.
-  const game = parseGame('[White "W"]\n[Black "B"]\n\n1. e4 e5 2. Nf3 Qh4 3. Nxh4 *');
+  let game: ParsedGame;
+  beforeAll(async () => {
+    game = await parseGame('[White "W"]\n[Black "B"]\n\n1. e4 e5 2. Nf3 Qh4 3. Nxh4 *');
+  });
   const pe = (e: Eval, bestUci: string | null = null, second: Eval | null = null): PositionEval => ({ eval: e, bestUci, second });
   const evals = [pe(cp(30), 'e2e4'), pe(cp(30), 'e7e5'), pe(cp(35), 'g1f3', cp(-250)), pe(cp(40), 'b8c6'),
     pe(cp(900), 'f3h4', cp(-50)), pe(cp(950))];
 
-  it('classifies moves, counts errors and phases', () => {
-    const r = buildGameAnalysis(game, evals);
+  it('classifies moves, counts errors and phases', async () => {
+    const r = await buildGameAnalysis(game, evals);
     expect(r.annotated_moves.map((m) => [m.half_move, m.move_san, m.move_quality])).toEqual([
       [1, 'e4', 'best'], [2, 'e5', 'best'], [3, 'Nf3', 'best'], [4, 'Qh4', 'blunder'], [5, 'Nxh4', 'best'],
     ]);
@@ -98,8 +101,8 @@ describe('game report from evaluations', () => {
     expect(r).toMatchObject({ pgn_headers: { white: 'W', black: 'B' }, opening_name: "King's Knight Opening", eco_code: 'C40' });
   });
 
-  it('marks the blunder and the only-move position as key positions', () => {
-    const r = buildGameAnalysis(game, evals);
+  it('marks the blunder and the only-move position as key positions', async () => {
+    const r = await buildGameAnalysis(game, evals);
     const keys = findKeyPositions(r, evals);
     // After Qh4 only Nxh4 wins, but the game is decided by then: not a critical moment.
     expect(keys.map((k) => [k.half_move, k.axes])).toEqual([[3, ['sharpness']], [4, ['error']]]);
@@ -113,10 +116,10 @@ describe('game analysis with the engine', () => {
   afterAll(() => pool.close());
 
   it("finds the blunder of the Scholar's mate and the mate itself", async () => {
-    const game = parseGame('1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0');
+    const game = await parseGame('1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0');
     const evals = await evaluateGame(pool, game, { depth: 8, movetimeMs: 1000 });
     expect(evals.at(-1)!.eval).toEqual(mate(1));
-    const r = buildGameAnalysis(game, evals);
+    const r = await buildGameAnalysis(game, evals);
     expect(r.annotated_moves[5]).toMatchObject({ move_san: 'Nf6', move_quality: 'blunder', mate_after: 1 });
     expect(r.annotated_moves[6].move_quality).toBe('best');
     expect(r.error_summary.blunders_black).toBe(1);
@@ -126,6 +129,6 @@ describe('game analysis with the engine', () => {
   });
 
   it('refuses a game without moves', async () => {
-    await expect(evaluateGame(pool, parseGame('[White "x"]\n\n*'), { depth: 2, movetimeMs: 100 })).rejects.toThrow(/no moves/);
+    await expect(evaluateGame(pool, await parseGame('[White "x"]\n\n*'), { depth: 2, movetimeMs: 100 })).rejects.toThrow(/no moves/);
   });
 });

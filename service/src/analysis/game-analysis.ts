@@ -9,6 +9,7 @@ import { gamePhase } from './features.js';
 import type { ParsedGame } from './game.js';
 import { identifyOpening } from './openings.js';
 import { PositionError, START_FEN, uciLineToSan } from './position.js';
+import { mapInSlices } from '../util/slices.js';
 import {
   cappedCp, classifyMove, gameAccuracy, moveAccuracy, winningChances, winPercent, type Eval,
 } from './win-model.js';
@@ -29,12 +30,18 @@ export interface GameEvalBudget {
 export async function evaluateGame(pool: EnginePool, game: ParsedGame, budget: GameEvalBudget): Promise<PositionEval[]> {
   if (game.moves.length === 0) throw new PositionError('The game has no moves to analyse');
   const fens = [game.startFen, ...game.moves.map((m) => m.fenAfter)];
-  return Promise.all(fens.map(async (fen): Promise<PositionEval> => {
+  // Finished positions need no engine; looking at each board is cut into slices.
+  const finished = await mapInSlices(fens, (fen): PositionEval | null => {
     const chess = new Chess(fen);
-    const white = chess.turn() === 'w';
-    // A finished game needs no engine; a mate on the board counts as a mate for the winner.
-    if (chess.isCheckmate()) return { eval: { cp: null, mate: white ? -1 : 1 }, bestUci: null, second: null };
+    // A mate on the board counts as a mate for the winner.
+    if (chess.isCheckmate()) return { eval: { cp: null, mate: chess.turn() === 'w' ? -1 : 1 }, bestUci: null, second: null };
     if (chess.isDraw()) return { eval: { cp: 0, mate: null }, bestUci: null, second: null };
+    return null;
+  });
+  return Promise.all(fens.map(async (fen, i): Promise<PositionEval> => {
+    const done = finished[i];
+    if (done) return done;
+    const white = fen.split(' ')[1] === 'w';
     const out = await pool.search(fen, { ...budget, multiPv: 2 }, 'background');
     const sign = white ? 1 : -1;
     const toWhite = (l: (typeof out.lines)[number]): Eval => ({
@@ -52,11 +59,12 @@ const wireCp = (e: Eval) => (e.mate !== null ? cappedCp(e) : e.cp);
 
 const PHASE_ORDER: GamePhase[] = ['opening', 'middlegame', 'endgame', 'late_endgame'];
 
-export function buildGameAnalysis(game: ParsedGame, evals: PositionEval[]): GameAnalysisResult {
+/** The report of a game from its evaluations, built in slices (a long game takes a while). */
+export async function buildGameAnalysis(game: ParsedGame, evals: PositionEval[]): Promise<GameAnalysisResult> {
   const counts = { blunder: [0, 0], mistake: [0, 0], inaccuracy: [0, 0] };
   let phaseIndex = 0;
   const transitions: GameAnalysisResult['phase_transitions'] = [];
-  const annotated: AnnotatedMove[] = game.moves.map((m, i) => {
+  const annotated: AnnotatedMove[] = await mapInSlices(game.moves, (m, i): AnnotatedMove => {
     const before = evals[i].eval;
     const after = evals[i + 1].eval;
     const quality = classifyMove(before, after, m.white, m.uci === evals[i].bestUci);

@@ -18,8 +18,8 @@ function progress(job: Job<GameJobEvent>): GameAnalysisStartResponse {
 }
 
 /** Starts (or joins, or answers from storage) the analysis of a game. Throws PositionError. */
-export function startGameAnalysis(db: Db, services: AnalysisServices, owner: string, pgn: string): GameAnalysisStartResponse {
-  const game = parseGame(pgn);
+export async function startGameAnalysis(db: Db, services: AnalysisServices, owner: string, pgn: string): Promise<GameAnalysisStartResponse> {
+  const game = await parseGame(pgn);
   if (game.moves.length === 0) throw new PositionError('The game has no moves to analyse');
   const key = `game|${owner}|${gameKey(pgn)}`;
   const running = runningJob(services, services.gameJobs, owner, key);
@@ -42,7 +42,7 @@ export function startGameAnalysis(db: Db, services: AnalysisServices, owner: str
 async function runGameJob(db: Db, services: AnalysisServices, job: Job<GameJobEvent>, pgn: string, game: ParsedGame): Promise<void> {
   try {
     const evals = await evaluateGame(services.pool, game, services.settings.game);
-    const analysis = buildGameAnalysis(game, evals);
+    const analysis = await buildGameAnalysis(game, evals);
     job.emit({ type: 'g_evals_done', data: { game_analysis: analysis } });
     const key_positions = findKeyPositions(analysis, evals);
     job.emit({ type: 'g_key_positions_done', data: { key_positions } });

@@ -1,6 +1,7 @@
 // Reading a game's main line from PGN text.
-import { Chess } from 'chess.js';
-import { PositionError, START_FEN } from './position.js';
+import type { Chess } from 'chess.js';
+import { readGame } from '../chess/pgn.js';
+import { PositionError, TooLargeError } from './position.js';
 
 export interface GameMove {
   san: string;
@@ -36,29 +37,18 @@ function resultOf(chess: Chess, header: string | undefined): string {
   return '*';
 }
 
-export function parseGame(pgn: unknown): ParsedGame {
+/** Reads a game's main line; a PositionError (TooLargeError for an over-long game) says why not. */
+export async function parseGame(pgn: unknown): Promise<ParsedGame> {
   if (typeof pgn !== 'string' || pgn.trim() === '') throw new PositionError('PGN text is required');
-  const chess = new Chess();
-  try {
-    chess.loadPgn(pgn.trim());
-  } catch (err) {
-    throw new PositionError(`Invalid PGN: ${err instanceof Error ? err.message : String(err)}`);
-  }
-  const raw = chess.getHeaders();
-  const history = chess.history({ verbose: true });
-  const moves = history.map((m) => ({
-    san: m.san,
-    uci: m.lan,
-    fenBefore: m.before,
-    fenAfter: m.after,
-    white: m.color === 'w',
-  }));
+  const read = await readGame(pgn.trim());
+  if (!read.ok) throw read.tooLarge ? new TooLargeError(read.error) : new PositionError(read.error);
+  const { headers, startFen, moves, final } = read.value;
   return {
-    headers: headerRecord(raw),
-    startFen: history[0]?.before ?? raw.FEN ?? START_FEN,
-    moves,
-    result: resultOf(chess, raw.Result),
-    finalFen: chess.fen(),
+    headers: headerRecord(headers),
+    startFen,
+    moves: moves.map((m) => ({ san: m.san, uci: m.lan, fenBefore: m.before, fenAfter: m.after, white: m.color === 'w' })),
+    result: resultOf(final, headers.Result),
+    finalFen: final.fen(),
   };
 }
 

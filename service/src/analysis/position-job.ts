@@ -26,11 +26,11 @@ function progress(job: Job<PositionJobEvent>): AnalysisStartResponse {
 }
 
 /** Opening and accuracies of the game the position belongs to; null without a readable game. */
-function gameSummary(db: Db, pgn: string | null): GameSummary | null {
+async function gameSummary(db: Db, pgn: string | null): Promise<GameSummary | null> {
   if (!pgn?.trim()) return null;
   let game;
   try {
-    game = parseGame(pgn);
+    game = await parseGame(pgn);
   } catch {
     return null; // the position is still worth analysing
   }
@@ -51,17 +51,18 @@ function gameSummary(db: Db, pgn: string | null): GameSummary | null {
 }
 
 /** Starts (or joins, or answers from storage) the analysis of a position. Throws PositionError. */
-export function startPositionAnalysis(
+export async function startPositionAnalysis(
   db: Db, services: AnalysisServices, owner: string, fenText: unknown, pgn: string | null,
-): AnalysisStartResponse {
+): Promise<AnalysisStartResponse> {
   loadFen(fenText);
   const fen = normalizeFen(fenText as string);
   const key = `pos|${owner}|${fenKey(fen)}|${pgn ? gameKey(pgn) : ''}`;
+  // Read before the job is looked up: nothing may come between finding no job and creating one.
+  const summary = await gameSummary(db, pgn);
   const running = runningJob(services, services.positionJobs, owner, key);
   if (running) return progress(running);
 
   const job = services.positionJobs.create(owner);
-  const summary = gameSummary(db, pgn);
   const stored = findPositionAnalysis(db, fen);
   if (stored) {
     job.emit({ type: 'stockfish', eval: { ...stored.stockfish, computed_for_fen: fen } });

@@ -1,27 +1,22 @@
 // Checking positions that come from outside before anything (the engine above all) sees them.
-import { Chess, DEFAULT_POSITION, validateFen, type Color } from 'chess.js';
+import { Chess, DEFAULT_POSITION } from 'chess.js';
+import { normalizeFen, positionProblem } from '../chess/legality.js';
 
 export const START_FEN = DEFAULT_POSITION;
 
 export class PositionError extends Error {}
 
-/** The FEN with its fields separated by single blanks. */
-export const normalizeFen = (fen: string) => fen.trim().split(/\s+/).join(' ');
+/** Input that is well formed but more than the service takes on (a 413). */
+export class TooLargeError extends PositionError {}
 
-/** A playable position, or a PositionError saying what is wrong with the FEN. */
+export { normalizeFen };
+
+/** A legal position, or a PositionError saying what is wrong with the FEN. */
 export function loadFen(fen: unknown): Chess {
   if (typeof fen !== 'string' || fen.trim() === '') throw new PositionError('A FEN position is required');
-  const text = normalizeFen(fen);
-  const check = validateFen(text);
-  if (!check.ok) throw new PositionError(check.error ?? 'Invalid FEN');
-  const chess = new Chess(text);
-  // The side that just moved cannot have left its king in check.
-  const other: Color = chess.turn() === 'w' ? 'b' : 'w';
-  const [king] = chess.findPiece({ type: 'k', color: other });
-  if (king && chess.isAttacked(king, chess.turn())) {
-    throw new PositionError('Invalid FEN: the side not to move is in check');
-  }
-  return chess;
+  const problem = positionProblem(fen);
+  if (problem) throw new PositionError(problem);
+  return new Chess(normalizeFen(fen));
 }
 
 /** The first four FEN fields: positions that differ only in move counters are the same. */

@@ -1,10 +1,59 @@
-// Reading PGN and FEN text: validity, the root position and the game facts in the headers.
-import { Chess, validateFen } from 'chess.js';
+// Reading PGN and FEN text: validity, the root position, the main line and the game facts
+// in the headers.
+import { Chess, type Move } from 'chess.js';
 import { normalizeFen, START_FEN } from '../analysis/position.js';
+import { slicer } from '../util/slices.js';
+import { positionProblem } from './legality.js';
+import { scanPgn } from './pgn-scan.js';
 
 export const MAX_PGN_BYTES = 1024 * 1024;
+/** Longer than any game played over the board, short enough to replay and analyse in bounded time. */
+export const MAX_GAME_PLIES = 2000;
 
 export type ReadResult<T> = { ok: true; value: T } | { ok: false; error: string; tooLarge?: boolean };
+
+/** A game read from PGN: its raw headers, legal start position and main line, every move played. */
+export interface GameRecord {
+  headers: Record<string, string>;
+  startFen: string;
+  moves: Move[];
+  /** The position after the last move, ready for questions such as checkmate. */
+  final: Chess;
+  termination: string | null;
+}
+
+/**
+ * Reads one game and plays its main line from its (checked) start position. The moves are
+ * played in slices with turns of the event loop between them.
+ */
+export async function readGame(text: string): Promise<ReadResult<GameRecord>> {
+  if (text.trim() === '') return { ok: false, error: 'PGN is empty' };
+  if (Buffer.byteLength(text) > MAX_PGN_BYTES) return { ok: false, error: 'PGN is larger than 1 MiB', tooLarge: true };
+  const scan = scanPgn(text, MAX_GAME_PLIES);
+  if (!scan.ok) return scan;
+  const { sans, termination } = scan.value;
+  // The termination marker is the game's result, whatever the Result header says.
+  const headers: Record<string, string> = { ...scan.value.headers, Result: termination ?? scan.value.headers.Result ?? '*' };
+  const fenHeader = known(headers.FEN);
+  if (fenHeader) {
+    const problem = positionProblem(fenHeader);
+    if (problem) return { ok: false, error: `Invalid PGN: the FEN header is not a legal position (${problem})` };
+  }
+  const startFen = fenHeader ? normalizeFen(fenHeader) : START_FEN;
+  const chess = new Chess(startFen);
+  const moves: Move[] = [];
+  const slices = slicer();
+  for (const san of sans) {
+    try {
+      moves.push(chess.move(san, { strict: false }));
+    } catch {
+      const number = chess.moveNumber();
+      return { ok: false, error: `Invalid PGN: illegal move ${number}${chess.turn() === 'w' ? '.' : '...'} ${san}` };
+    }
+    await slices.pause();
+  }
+  return { ok: true, value: { headers, startFen, moves, final: chess, termination } };
+}
 
 export interface PgnFacts {
   rootFen: string;
@@ -34,23 +83,16 @@ function playedAt(date: string | null, time: string | null): string | null {
   return Number.isNaN(Date.parse(iso)) ? null : new Date(iso).toISOString();
 }
 
-export function readPgn(text: string): ReadResult<PgnFacts> {
-  if (text.trim() === '') return { ok: false, error: 'PGN is empty' };
-  if (Buffer.byteLength(text) > MAX_PGN_BYTES) return { ok: false, error: 'PGN is larger than 1 MiB', tooLarge: true };
-  const chess = new Chess();
-  try {
-    chess.loadPgn(text);
-  } catch (err) {
-    return { ok: false, error: `Invalid PGN: ${(err as Error).message}` };
-  }
-  const h = chess.getHeaders();
-  const fenHeader = known(h.FEN);
+export async function readPgn(text: string): Promise<ReadResult<PgnFacts>> {
+  const game = await readGame(text);
+  if (!game.ok) return game;
+  const h = game.value.headers;
   const timeControl = known(h.TimeControl);
   const result = known(h.Result);
   return {
     ok: true,
     value: {
-      rootFen: fenHeader ?? START_FEN,
+      rootFen: game.value.startFen,
       white: known(h.White),
       black: known(h.Black),
       result: result && RESULTS.has(result) ? result : null,
@@ -63,9 +105,8 @@ export function readPgn(text: string): ReadResult<PgnFacts> {
 }
 
 export function readFen(text: string): ReadResult<string> {
-  const fen = normalizeFen(text);
-  const check = validateFen(fen);
-  return check.ok ? { ok: true, value: fen } : { ok: false, error: check.error ?? 'Invalid FEN' };
+  const problem = positionProblem(text);
+  return problem ? { ok: false, error: problem } : { ok: true, value: normalizeFen(text) };
 }
 
 /** The PGN that stands for a bare position: one FEN header and no moves. */

@@ -48,10 +48,10 @@ export async function answerQuestion(db: Db, services: AnalysisServices, req: Co
   const { fen, tree } = req;
   loadFen(fen);
   // The question is about the board the client shows; tree points are named only when they match it.
-  const activeFen = tree && fenAt(tree, req.rootFen, req.active);
+  const activeFen = tree && (await fenAt(tree, req.rootFen, req.active));
   const point = activeFen && fenKey(activeFen) === fenKey(fen) ? req.active : null;
   const before = tree && point ? lastMove(tree, point) : null;
-  const beforeFen = tree && before ? fenAt(tree, req.rootFen, before.before) : null;
+  const beforeFen = tree && before ? await fenAt(tree, req.rootFen, before.before) : null;
   const asked = findAskedMove(req.question, fen);
 
   const stored = findPositionAnalysis(db, fen);

@@ -1,5 +1,6 @@
 // The client's move tree as sent with a question: finding positions and the last move of a point.
 import { Chess } from 'chess.js';
+import { slicer } from '../util/slices.js';
 
 export interface MoveTreeNode {
   nodeId: number;
@@ -14,14 +15,19 @@ export interface TreePoint {
   moveIndex: number;
 }
 
-/** The tree when it has the wire shape, else null (the answer then names no tree points). */
-export function readMoveTree(value: unknown): MoveTreeNode[] | null {
-  if (!Array.isArray(value) || value.length === 0 || value.length > 5000) return null;
-  const ok = value.every((n) => n && typeof n === 'object'
-    && Number.isInteger(n.nodeId) && Number.isInteger(n.parentNodeId) && Number.isInteger(n.edgeNodeIndex)
-    && Array.isArray(n.moves) && n.moves.every((m: unknown) => typeof m === 'string'));
-  return ok ? (value as MoveTreeNode[]) : null;
-}
+/** A tree this size covers any study of a game; more is refused rather than walked. */
+export const MAX_TREE_NODES = 5000;
+export const MAX_TREE_MOVES = 5000;
+
+/** The wire shape of one node, for the request's validation. */
+export const MOVE_TREE_NODE = {
+  nodeId: { type: 'integer', required: true },
+  parentNodeId: { type: 'integer', required: true },
+  edgeNodeIndex: { type: 'integer', required: true },
+  moves: { type: 'string[]', required: true, maxItems: MAX_TREE_MOVES, itemMaxLength: 16 },
+} as const;
+
+export const treeMoveCount = (tree: MoveTreeNode[]) => tree.reduce((sum, n) => sum + n.moves.length, 0);
 
 /** Root-first list of (node, moves played in it) leading to a point; null when the point is not in the tree. */
 function pathTo(tree: MoveTreeNode[], point: TreePoint): { node: MoveTreeNode; played: number }[] | null {
@@ -33,20 +39,26 @@ function pathTo(tree: MoveTreeNode[], point: TreePoint): { node: MoveTreeNode; p
   while (node.parentNodeId !== -1) {
     const parent = byId.get(node.parentNodeId);
     if (!parent || seen.has(parent.nodeId)) return null;
-    path.unshift({ node: parent, played: Math.min(node.edgeNodeIndex, parent.moves.length) });
+    path.push({ node: parent, played: Math.min(node.edgeNodeIndex, parent.moves.length) });
     seen.add(parent.nodeId);
     node = parent;
   }
-  return path;
+  return path.reverse();
 }
 
-/** The FEN at a point, or null when the point or a move on the way cannot be played. */
-export function fenAt(tree: MoveTreeNode[], rootFen: string, point: TreePoint): string | null {
+/** The FEN at a point, or null when the point or a move on the way cannot be played. Plays in slices. */
+export async function fenAt(tree: MoveTreeNode[], rootFen: string, point: TreePoint): Promise<string | null> {
   const path = pathTo(tree, point);
   if (!path) return null;
+  const slices = slicer();
   try {
     const chess = new Chess(rootFen);
-    for (const { node, played } of path) for (const san of node.moves.slice(0, played)) chess.move(san);
+    for (const { node, played } of path) {
+      for (let i = 0; i < played; i++) {
+        chess.move(node.moves[i]);
+        await slices.pause();
+      }
+    }
     return chess.fen();
   } catch {
     return null;

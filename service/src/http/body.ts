@@ -1,4 +1,4 @@
-// Reading request bodies with a hard size limit.
+// Reading request bodies: the declared media type first, then the bytes, with a hard size limit.
 import type { IncomingMessage } from 'node:http';
 import { HttpError, invalid } from './errors.js';
 
@@ -6,6 +6,28 @@ export const DEFAULT_BODY_LIMIT = 2 * 1024 * 1024;
 
 function formatSize(bytes: number): string {
   return bytes % (1024 * 1024) === 0 ? `${bytes / (1024 * 1024)} MiB` : `${Math.round(bytes / 1024)} KiB`;
+}
+
+/** True when the request carries body bytes (a declared length above zero, or a chunked body). */
+function hasBody(req: IncomingMessage): boolean {
+  if (req.headers['transfer-encoding'] !== undefined) return true;
+  const declared = req.headers['content-length'];
+  return declared !== undefined && declared !== '0';
+}
+
+/** The media type of the body without its parameters, in lower case ('' when not declared). */
+function mediaType(req: IncomingMessage): string {
+  return (req.headers['content-type'] ?? '').split(';')[0].trim().toLowerCase();
+}
+
+/**
+ * Refuses a body of another media type before a byte of it is read. A page of any other
+ * site can send text/plain or form posts without asking first (no CORS preflight); only
+ * application/json makes the browser ask, and the answer says no to foreign origins.
+ */
+export function requireMediaType(req: IncomingMessage, expected: string): void {
+  if (!hasBody(req) || mediaType(req) === expected) return;
+  throw new HttpError(415, `Request body must be sent as ${expected}`, { Connection: 'close' });
 }
 
 export async function readRawBody(req: IncomingMessage, limit = DEFAULT_BODY_LIMIT): Promise<Buffer> {
@@ -22,19 +44,21 @@ export async function readRawBody(req: IncomingMessage, limit = DEFAULT_BODY_LIM
   return Buffer.concat(chunks);
 }
 
-/** JSON body as an unknown value; an empty body reads as an empty object. */
+/** JSON body as an unknown value; no body at all reads as an empty object. */
 export async function readJsonBody(req: IncomingMessage, limit?: number): Promise<unknown> {
+  requireMediaType(req, 'application/json');
   const raw = await readRawBody(req, limit);
   const text = raw.toString('utf8');
   if (text.trim() === '') return {};
   try {
     return JSON.parse(text);
   } catch (err) {
-    throw invalid(['body', 0], `JSON decode error: ${(err as Error).message}`, 'json_invalid');
+    throw invalid(['body', 0], `JSON decode error: ${(err as Error).message.slice(0, 200)}`, 'json_invalid');
   }
 }
 
 /** An `application/x-www-form-urlencoded` body (the browser pages of the Google stand-in). */
 export async function readFormBody(req: IncomingMessage, limit = 16 * 1024): Promise<URLSearchParams> {
+  requireMediaType(req, 'application/x-www-form-urlencoded');
   return new URLSearchParams((await readRawBody(req, limit)).toString('utf8'));
 }

@@ -65,6 +65,8 @@ function literalScore(route: Route): number {
   return route.segments.filter((s) => !s.startsWith(':')).length;
 }
 
+const MAX_PARAM_LENGTH = 200;
+
 function matchSegments(pattern: string[], parts: string[]): Record<string, string> | null {
   if (pattern.length !== parts.length) return null;
   const params: Record<string, string> = {};
@@ -77,6 +79,8 @@ function matchSegments(pattern: string[], parts: string[]): Record<string, strin
       } catch {
         return null;
       }
+      // Ids are short: a longer segment names nothing here.
+      if (value.length > MAX_PARAM_LENGTH) return null;
       params[want.slice(1)] = value;
     } else if (want !== parts[i]) {
       return null;

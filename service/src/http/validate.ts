@@ -7,7 +7,8 @@ export type FieldRule =
   | (Base & { type: 'string'; minLength?: number; maxLength?: number; enum?: readonly string[]; trim?: boolean })
   | (Base & { type: 'boolean' })
   | (Base & { type: 'integer'; min?: number; max?: number })
-  | (Base & { type: 'string[]'; maxItems?: number; itemMaxLength?: number });
+  | (Base & { type: 'string[]'; maxItems?: number; itemMaxLength?: number })
+  | (Base & { type: 'object[]'; maxItems?: number; item: Schema });
 
 export type Schema = Record<string, FieldRule>;
 
@@ -17,7 +18,9 @@ type ValueOf<R extends FieldRule> = R extends { type: 'string' }
     ? boolean
     : R extends { type: 'integer' }
       ? number
-      : string[];
+      : R extends { type: 'object[]'; item: infer I extends Schema }
+        ? Parsed<I>[]
+        : string[];
 
 type Nullable<R extends FieldRule, V> = R extends { nullable: true } ? V | null : V;
 
@@ -27,6 +30,11 @@ export type Parsed<S extends Schema> = {
   [K in keyof S as S[K] extends { required: true } ? never : K]?: Nullable<S[K], ValueOf<S[K]>>;
 };
 
+const MAX_ISSUES = 20;
+
+/** A lone half of a surrogate pair cannot be encoded (in a URL, in UTF-8) and is no text anyone typed. */
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
 function check(rule: FieldRule, value: unknown, loc: (string | number)[], issues: ValidationIssue[]): unknown {
   const fail = (msg: string, type: string) => {
     issues.push({ loc, msg, type });
@@ -35,6 +43,7 @@ function check(rule: FieldRule, value: unknown, loc: (string | number)[], issues
   switch (rule.type) {
     case 'string': {
       if (typeof value !== 'string') return fail('Input should be a valid string', 'string_type');
+      if (LONE_SURROGATE.test(value)) return fail('Input should be valid Unicode text', 'string_unicode');
       const text = rule.trim ? value.trim() : value;
       if (rule.minLength !== undefined && text.length < rule.minLength)
         return fail(`String should have at least ${rule.minLength} character${rule.minLength === 1 ? '' : 's'}`, 'string_too_short');
@@ -48,8 +57,11 @@ function check(rule: FieldRule, value: unknown, loc: (string | number)[], issues
       return typeof value === 'boolean' ? value : fail('Input should be a valid boolean', 'bool_type');
     case 'integer': {
       if (typeof value !== 'number' || !Number.isInteger(value)) return fail('Input should be a valid integer', 'int_type');
-      if (rule.min !== undefined && value < rule.min) return fail(`Input should be greater than or equal to ${rule.min}`, 'greater_than_equal');
-      if (rule.max !== undefined && value > rule.max) return fail(`Input should be less than or equal to ${rule.max}`, 'less_than_equal');
+      // Beyond the safe range a number is no longer exact, and the database refuses it.
+      const min = rule.min ?? Number.MIN_SAFE_INTEGER;
+      const max = rule.max ?? Number.MAX_SAFE_INTEGER;
+      if (value < min) return fail(`Input should be greater than or equal to ${min}`, 'greater_than_equal');
+      if (value > max) return fail(`Input should be less than or equal to ${max}`, 'less_than_equal');
       return value;
     }
     case 'string[]': {
@@ -60,7 +72,38 @@ function check(rule: FieldRule, value: unknown, loc: (string | number)[], issues
       const out = value.map((item, i) => check({ type: 'string', maxLength: rule.itemMaxLength }, item, [...loc, i], issues));
       return issues.length === before ? out : undefined;
     }
+    case 'object[]': {
+      if (!Array.isArray(value)) return fail('Input should be a valid list', 'list_type');
+      if (rule.maxItems !== undefined && value.length > rule.maxItems)
+        return fail(`List should have at most ${rule.maxItems} items`, 'too_long');
+      const before = issues.length;
+      const out = value.map((item, i) => fieldsOf(item, rule.item, [...loc, i], issues));
+      return issues.length === before ? out : undefined;
+    }
   }
+}
+
+function fieldsOf(input: unknown, schema: Schema, loc: (string | number)[], issues: ValidationIssue[]): Record<string, unknown> | undefined {
+  if (input === null || typeof input !== 'object' || Array.isArray(input)) {
+    issues.push({ loc, msg: 'Input should be a valid dictionary', type: 'dict_type' });
+    return undefined;
+  }
+  const source = input as Record<string, unknown>;
+  const out: Record<string, unknown> = {};
+  for (const [key, rule] of Object.entries(schema)) {
+    const value = source[key];
+    if (value === undefined) {
+      if (rule.required) issues.push({ loc: [...loc, key], msg: 'Field required', type: 'missing' });
+      continue;
+    }
+    if (value === null && rule.nullable) {
+      out[key] = null;
+      continue;
+    }
+    const checked = check(rule, value, [...loc, key], issues);
+    if (checked !== undefined) out[key] = checked;
+  }
+  return out;
 }
 
 /** Validates `input` (a JSON body, or a query turned into a record) against `schema`. */
@@ -68,23 +111,10 @@ export function parseFields<S extends Schema>(input: unknown, schema: S, where: 
   if (input === null || typeof input !== 'object' || Array.isArray(input)) {
     throw new ValidationError([{ loc: [where], msg: 'Input should be a valid dictionary', type: 'dict_type' }]);
   }
-  const source = input as Record<string, unknown>;
   const issues: ValidationIssue[] = [];
-  const out: Record<string, unknown> = {};
-  for (const [key, rule] of Object.entries(schema)) {
-    const value = source[key];
-    if (value === undefined) {
-      if (rule.required) issues.push({ loc: [where, key], msg: 'Field required', type: 'missing' });
-      continue;
-    }
-    if (value === null && rule.nullable) {
-      out[key] = null;
-      continue;
-    }
-    const checked = check(rule, value, [where, key], issues);
-    if (checked !== undefined) out[key] = checked;
-  }
-  if (issues.length) throw new ValidationError(issues);
+  const out = fieldsOf(input, schema, [where], issues);
+  // A long list of bad items is named by its first problems, not echoed whole.
+  if (issues.length) throw new ValidationError(issues.slice(0, MAX_ISSUES));
   return out as Parsed<S>;
 }
 

@@ -1,7 +1,7 @@
 // Position and game analysis: starting jobs and following their event streams.
 import type { AnalysisStartResponse, GameAnalysisStartResponse } from '../../../frontend/src/api/wire/analysis.js';
 import { startGameAnalysis } from '../analysis/game-job.js';
-import { PositionError } from '../analysis/position.js';
+import { PositionError, TooLargeError } from '../analysis/position.js';
 import { startPositionAnalysis } from '../analysis/position-job.js';
 import { analysisServices } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
@@ -20,11 +20,12 @@ export function register(router: Router): void {
   router.add('GET', '/game-analysis/jobs/:id/events', (ctx) => follow(ctx, analysisServices(ctx.app).gameJobs));
 }
 
-/** Bad positions and games are the caller's mistake: a 400 with the reason. */
-export function asBadRequest<T>(work: () => T): T {
+/** Bad positions and games are the caller's mistake: a 400 with the reason (413 when too large). */
+export async function asBadRequest<T>(work: () => T | Promise<T>): Promise<T> {
   try {
-    return work();
+    return await work();
   } catch (err) {
+    if (err instanceof TooLargeError) throw new HttpError(413, err.message);
     if (err instanceof PositionError) throw badRequest(err.message);
     throw err;
   }
@@ -42,7 +43,7 @@ async function startPosition(ctx: RequestContext): Promise<AnalysisStartResponse
     coaching_session_id: { type: 'string', nullable: true, maxLength: 100 },
   });
   checkPgnSize(body.pgn);
-  const started = asBadRequest(() => startPositionAnalysis(ctx.app.db, analysisServices(ctx.app), user.id, body.fen, body.pgn ?? null));
+  const started = await asBadRequest(() => startPositionAnalysis(ctx.app.db, analysisServices(ctx.app), user.id, body.fen, body.pgn ?? null));
   // The session remembers where the user was; a session that is not theirs is left alone.
   if (body.coaching_session_id) recordTraversedFen(ctx.app.db, user.id, body.coaching_session_id, body.fen);
   return started;

@@ -21,6 +21,7 @@ import {
   userAccountsRecord,
   type User,
 } from '../data/users.js';
+import { desktopVersions } from '../downloads/site.js';
 import { readJsonBody } from '../http/body.js';
 import { HttpError, badRequest, conflict, conflictOnDuplicate, invalid } from '../http/errors.js';
 import type { RequestContext, Router } from '../http/router.js';
@@ -42,10 +43,10 @@ export function register(router: Router): void {
   router.add('PUT', '/auth/me', updateMe);
   router.add('PUT', '/auth/password', changePassword);
   router.add('PUT', '/auth/email', changeEmail);
-  router.add('GET', '/auth/config', (ctx): ServiceConfig => ({
-    desktop_minimum_required_version: ctx.app.options.minDesktopVersion,
-    versions: { desktop: ctx.app.options.desktopVersion },
-  }));
+  router.add('GET', '/auth/config', (ctx): ServiceConfig => {
+    const { minimum, latest } = desktopVersions(ctx.app.options);
+    return { desktop_minimum_required_version: minimum, versions: { desktop: latest } };
+  });
   router.add('POST', '/auth/platform/validate', validatePlatformUsername);
 }
 

@@ -5,11 +5,11 @@ import { loadFen, START_FEN } from '../analysis/position.js';
 import { analysisServices } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
 import { answerQuestion, chunkAnswer } from '../coach/answer.js';
-import { readMoveTree } from '../coach/move-tree.js';
+import { MAX_TREE_MOVES, MAX_TREE_NODES, MOVE_TREE_NODE, treeMoveCount } from '../coach/move-tree.js';
 import { appendMessage, findThread } from '../data/chat.js';
 import { getSession } from '../data/sessions.js';
 import { readJsonBody } from '../http/body.js';
-import { notFound } from '../http/errors.js';
+import { HttpError, notFound } from '../http/errors.js';
 import type { RequestContext, Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 import { openEventStream } from '../sse.js';
@@ -21,21 +21,25 @@ export function register(router: Router): void {
 
 async function ask(ctx: RequestContext): Promise<void> {
   const user = requireUser(ctx);
-  const raw = await readJsonBody(ctx.req);
-  const body = parseFields(raw, {
+  const body = parseFields(await readJsonBody(ctx.req), {
     session_id: { type: 'string', required: true, maxLength: 100 },
     message: { type: 'string', required: true, trim: true, minLength: 1, maxLength: 4000 },
     fen: { type: 'string', nullable: true, maxLength: 200 },
     active_node_id: { type: 'integer', nullable: true },
     active_move_index: { type: 'integer', nullable: true },
+    move_tree: { type: 'object[]', nullable: true, maxItems: MAX_TREE_NODES, item: MOVE_TREE_NODE },
   });
+  const tree = body.move_tree?.length ? body.move_tree : null;
+  if (tree && treeMoveCount(tree) > MAX_TREE_MOVES) {
+    throw new HttpError(413, `The move tree has more than ${MAX_TREE_MOVES} moves`);
+  }
   const db = ctx.app.db;
   const thread = findThread(db, user.id, body.session_id);
   if (!thread) throw notFound('Conversation');
   const session = getSession(db, user.id, thread.session_id);
   const rootFen = session?.root_fen ?? START_FEN;
   const fen = body.fen ?? thread.context_fen ?? rootFen;
-  asBadRequest(() => loadFen(fen));
+  await asBadRequest(() => loadFen(fen));
 
   const stream = openEventStream(ctx.res);
   const send = (e: ChatStreamEvent) => stream.send(e);
@@ -45,7 +49,7 @@ async function ask(ctx: RequestContext): Promise<void> {
     const answer = await answerQuestion(db, analysisServices(ctx.app), {
       question: body.message,
       fen,
-      tree: readMoveTree((raw as { move_tree?: unknown }).move_tree),
+      tree,
       rootFen,
       // The client counts moves played; the tree counts move indexes.
       active: { nodeId: body.active_node_id ?? 0, moveIndex: (body.active_move_index ?? 0) - 1 },

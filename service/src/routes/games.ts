@@ -62,8 +62,8 @@ export function pgnRefusal(read: { error: string; tooLarge?: boolean }): HttpErr
   return read.tooLarge ? new HttpError(413, read.error) : badRequest(read.error);
 }
 
-function importPgn(ctx: RequestContext, user: User, pgn: string, isSelf: boolean): Game {
-  const read = readPgn(pgn);
+async function importPgn(ctx: RequestContext, user: User, pgn: string, isSelf: boolean): Promise<Game> {
+  const read = await readPgn(pgn);
   if (!read.ok) throw pgnRefusal(read);
   const facts = read.value;
   const playerColor = colorOf(facts, ownUsernames(ctx.app.db, user.id));
@@ -90,7 +90,7 @@ function importFen(ctx: RequestContext, user: User, text: string): Game {
 async function importUrl(ctx: RequestContext, user: User, url: string, isSelf: boolean): Promise<Game> {
   if (!ctx.app.sites) throw badRequest('Importing a game from its address is not available');
   const game = await ctx.app.sites.fetchGameByUrl(url);
-  const read = readPgn(game.pgn);
+  const read = await readPgn(game.pgn);
   const playerColor = read.ok ? colorOf(read.value, ownUsernames(ctx.app.db, user.id)) : null;
   return saveGame(ctx.app.db, { ...game, userId: user.id, isSelf: isSelf || playerColor !== null, playerColor });
 }

@@ -38,7 +38,7 @@ async function create(ctx: RequestContext): Promise<CoachingSession> {
   const fen = readFen(body.root_fen);
   if (!fen.ok) throw badRequest(fen.error);
   if (body.root_pgn) {
-    const pgn = readPgn(body.root_pgn);
+    const pgn = await readPgn(body.root_pgn);
     if (!pgn.ok) throw pgnRefusal(pgn);
   }
   if (body.game_id && !getGame(ctx.app.db, user.id, body.game_id)) throw notFound('Game');
@@ -99,7 +99,7 @@ async function validate(ctx: RequestContext): Promise<SessionValidateResponse> {
     const fen = readFen(body.fen);
     return fen.ok ? { valid: true, error: null, root_fen: fen.value } : { valid: false, error: fen.error, root_fen: null };
   }
-  const pgn = readPgn(body.pgn!);
+  const pgn = await readPgn(body.pgn!);
   if (!pgn.ok) return { valid: false, error: pgn.error, root_fen: null, suggested_name: null };
   return { valid: true, error: null, root_fen: pgn.value.rootFen, suggested_name: suggestedName(pgn.value) };
 }

@@ -30,8 +30,8 @@ const CHESSCOM = 'chess.com';
 const CHESSGAMES = 'chessgames.com';
 
 /** The game record's facts from its PGN headers. */
-function fromPgn(pgn: string, base: Pick<SiteGame, 'source' | 'externalGameId' | 'externalGameType'>): SiteGame {
-  const read = readPgn(pgn);
+async function fromPgn(pgn: string, base: Pick<SiteGame, 'source' | 'externalGameId' | 'externalGameType'>): Promise<SiteGame> {
+  const read = await readPgn(pgn);
   if (!read.ok) throw new HttpError(502, `The site sent a game that could not be read (${read.error})`);
   const f = read.value;
   return { ...base, pgn, white: f.white, black: f.black, result: f.result, playedAt: f.playedAt, timeControl: f.timeControl };
@@ -75,21 +75,23 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
     async recent(name: string, limit: number): Promise<SiteGame[]> {
       const url = `${a.lichessUrl}/api/games/user/${enc(name)}?max=${limit}&pgnInJson=true&clocks=false&evals=false&literate=false`;
       const text = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-ndjson', timeoutMs }), `Lichess user "${name}"`);
-      return text.split('\n').filter((l) => l.trim()).flatMap((line) => {
+      const out: SiteGame[] = [];
+      for (const line of text.split('\n').filter((l) => l.trim())) {
         let g: LichessGame;
         try {
           g = JSON.parse(line) as LichessGame;
         } catch {
-          return [];
+          continue;
         }
-        if (!g.pgn || !g.id) return [];
-        const game = fromPgn(g.pgn, { source: 'lichess', externalGameId: g.id });
-        return [{
+        if (!g.pgn || !g.id) continue;
+        const game = await fromPgn(g.pgn, { source: 'lichess', externalGameId: g.id });
+        out.push({
           ...game,
           playedAt: g.createdAt ? new Date(g.createdAt).toISOString() : game.playedAt,
           timeControl: g.clock ? `${g.clock.initial}+${g.clock.increment}` : game.timeControl ?? '-',
-        }];
-      });
+        });
+      }
+      return out;
     },
     async game(id: string): Promise<SiteGame> {
       const url = `${a.lichessUrl}/game/export/${enc(id)}?clocks=false&evals=false`;
@@ -118,10 +120,10 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
       if (!canonical) throw notFound(`Chess.com user "${name}"`);
       return canonical;
     },
-    toGame(g: ChesscomGame): SiteGame | null {
+    async toGame(g: ChesscomGame): Promise<SiteGame | null> {
       const m = /\/game\/(live|daily)\/(\d+)$/.exec(g.url ?? '');
       if (!m || !g.pgn) return null;
-      const game = fromPgn(g.pgn, { source: 'chessdotcom', externalGameId: `${m[1]}:${m[2]}`, externalGameType: m[1] });
+      const game = await fromPgn(g.pgn, { source: 'chessdotcom', externalGameId: `${m[1]}:${m[2]}`, externalGameType: m[1] });
       return {
         ...game,
         playedAt: g.end_time ? new Date(g.end_time * 1000).toISOString() : game.playedAt,
@@ -142,7 +144,11 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
       for (const link of [...archives].reverse()) {
         const path = archivePath(link);
         if (!path) continue;
-        const games = (await this.month(path)).map((g) => this.toGame(g)).filter((g): g is SiteGame => g !== null);
+        const games: SiteGame[] = [];
+        for (const g of await this.month(path)) {
+          const game = await this.toGame(g);
+          if (game) games.push(game);
+        }
         out.push(...games.reverse());
         if (out.length >= limit) break;
       }
@@ -159,7 +165,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
       if (!white || !date) throw new HttpError(502, 'Chess.com did not say who played this game or when');
       const games = await this.month(`/pub/player/${enc(white.toLowerCase())}/games/${date[1]}/${date[2]}`);
       const found = games.find((g) => g.url?.endsWith(`/${id}`));
-      const game = found && this.toGame(found);
+      const game = found && (await this.toGame(found));
       if (!game) throw notFound('Chess.com game');
       return game;
     },
