@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
+RELEASE_DIR ?= build-release
 
-.PHONY: setup build run test test-cpp test-frontend test-service test-e2e bench
+.PHONY: setup build run test test-cpp test-frontend test-service test-e2e bench package test-package
 
 setup:
 	@scripts/setup.sh
@@ -33,3 +34,15 @@ test-e2e:
 
 bench: build
 	scripts/bench.sh
+
+# The Release build (automation off; settings from CMAKE_FLAGS) and its Debian
+# package in $(RELEASE_DIR). Tests are not built for it.
+package: setup
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVCC_AUTOMATION=OFF \
+	  -DVCC_FRONTEND_DIST=$(abspath $(RELEASE_DIR))/frontend-dist -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_DIR) --target veltrane-chess-coach -j$(JOBS)
+	cd $(RELEASE_DIR) && cpack -G DEB
+
+# Installs that package on this machine, checks it and removes it (needs root or sudo).
+test-package:
+	RELEASE_DIR=$(RELEASE_DIR) scripts/package-test.sh

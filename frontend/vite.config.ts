@@ -10,6 +10,7 @@ import type { BuildSettings } from './src/build-settings';
 const TEST_SETTINGS: BuildSettings = {
   apiBase: 'http://api.test/api/v1',
   frontendUrl: 'http://app.test',
+  publicSiteUrl: 'http://site.test',
   updateManifestUrls: ['http://downloads.test/downloads/latest.json'],
   updatePublicKey: 'test-key',
 };
@@ -25,7 +26,7 @@ export default defineConfig(({ command, mode }) => ({
   base: './',
   define: { __BUILD_SETTINGS__: JSON.stringify(loadSettings(command, mode)) },
   esbuild: { jsx: 'automatic' },
-  build: { outDir: 'dist', emptyOutDir: true, sourcemap: false, assetsInlineLimit: 0 },
+  build: { outDir: process.env.VCC_FRONTEND_DIST ?? 'dist', emptyOutDir: true, sourcemap: false, assetsInlineLimit: 0 },
   test: {
     environment: 'jsdom',
     globals: true,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks; each prints its figures beside a baseline measured in
-# the same run. `scripts/bench.sh host relay chess service analysis` picks some.
+# the same run. `scripts/bench.sh host relay chess service analysis board` picks some.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
@@ -16,10 +16,11 @@ run() {
     chess) npm --prefix frontend run --silent bench ;;
     service) npm --prefix service run --silent bench ;;
     analysis) npm --prefix service run --silent bench:analysis ;;
+    board) bench/board/run.sh ;;
     *) echo "bench: unknown benchmark $1" >&2; exit 2 ;;
   esac
 }
 
-for name in "${@:-host relay chess service analysis}"; do
+for name in "${@:-host relay chess service analysis board}"; do
   for one in $name; do run "$one"; done
 done

@@ -10,6 +10,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev
   webkit2gtk-driver xvfb xauth libgl1-mesa-dri openbox
   imagemagick x11-utils xdotool
+  libsodium-dev minisign desktop-file-utils xdg-utils
   stockfish nodejs python3
 )
 # Node builds that bundle npm (NodeSource) conflict with Debian's npm package.

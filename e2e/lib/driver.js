@@ -41,8 +41,8 @@ export async function startDriver(screen) {
 
 // Starts the program under automation (the driver launches it with the
 // flag) and waits until the page's bridge is there. `link` is an app link
-// passed after the flag.
-export async function openSession(driver, { link } = {}) {
+// passed after the flag; `program` another copy of the program to start.
+export async function openSession(driver, { link, program = binary } = {}) {
   const args = ['--automation', ...(link ? [link] : [])];
   const browser = await remote({
     hostname: '127.0.0.1',
@@ -54,7 +54,7 @@ export async function openSession(driver, { link } = {}) {
     capabilities: {
       browserName: productName,
       'wdio:enforceWebDriverClassic': true,
-      'webkitgtk:browserOptions': { binary, args },
+      'webkitgtk:browserOptions': { binary: program, args },
     },
   });
   await waitFor(

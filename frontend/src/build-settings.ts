@@ -1,6 +1,8 @@
 export interface BuildSettings {
   apiBase: string;
   frontendUrl: string;
+  /** Origin of the service's public web site, where the privacy policy and terms live. */
+  publicSiteUrl: string;
   updateManifestUrls: string[];
   updatePublicKey: string;
 }

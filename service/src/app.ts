@@ -5,7 +5,8 @@ import type { AddressInfo } from 'node:net';
 import type { Db } from './db/database.js';
 import { HttpError } from './http/errors.js';
 import { applyCors, answerPreflight } from './http/cors.js';
-import { sendJson } from './http/respond.js';
+import { sendHtml, sendJson } from './http/respond.js';
+import { publicPage } from './publicSite.js';
 import { Reply, Router } from './http/router.js';
 import { RateLimiter } from './auth/rateLimit.js';
 import { API_PREFIX, type ServiceOptions } from './options.js';
@@ -91,6 +92,8 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
     serveDownload(app.options.downloadsDir, req, res, url.pathname);
     return;
   }
+  const sitePage = method === 'GET' ? publicPage(url.pathname) : null;
+  if (sitePage !== null) return sendHtml(res, 200, sitePage);
   if (url.pathname !== API_PREFIX && !url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not Found');
   const match = router.match(method, url.pathname.slice(API_PREFIX.length) || '/');
   if (match === null) throw new HttpError(404, 'Not Found');

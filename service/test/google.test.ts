@@ -1,5 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { createConsent, peekConsent } from '../src/auth/googleStandIn.js';
 import { startService, type TestService } from './support/service.js';
+
+/** The stand-in password the tests give every address unless a case says otherwise. */
+const SECRET = 'stand-in secret';
 
 let svc: TestService;
 beforeAll(async () => {
@@ -20,11 +24,11 @@ async function startConsent(source: 'desktop' | 'desktop-link'): Promise<string>
   return /name="state" value="([^"]+)"/.exec(html)![1];
 }
 
-async function confirm(state: string, email: string) {
+async function confirm(state: string, email: string, secret: string | null = SECRET) {
   const res = await fetch(`${svc.base}/auth/google/consent`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-    body: new URLSearchParams({ state, email }),
+    body: new URLSearchParams({ state, email, ...(secret === null ? {} : { secret }) }),
     redirect: 'manual',
   });
   return { status: res.status, location: res.headers.get('location'), html: await res.text() };
@@ -37,8 +41,8 @@ function tokenOf(location: string | null, host: 'auth' | 'auth-link'): string {
   return url.searchParams.get('token')!;
 }
 
-async function linkGrant(email: string): Promise<string> {
-  const done = await confirm(await startConsent('desktop-link'), email);
+async function linkGrant(email: string, secret = SECRET): Promise<string> {
+  const done = await confirm(await startConsent('desktop-link'), email, secret);
   expect(done.status).toBe(303);
   return tokenOf(done.location, 'auth-link');
 }
@@ -131,5 +135,88 @@ describe('Google linking', () => {
     expect((await svc.call('DELETE', '/auth/google/unlink', { token })).body).toMatchObject({ has_google: false, has_password: true });
     const noGoogle = await svc.call('DELETE', '/auth/google/unlink', { token });
     expect(noGoogle.status).toBe(400);
+  });
+});
+
+describe('Google stand-in identities', () => {
+  const signIn = async (email: string, secret: string | null) => confirm(await startConsent('desktop'), email, secret);
+
+  it('gives a new address the password of its first use and asks for it ever after', async () => {
+    const email = 'first.use@gmail.com';
+    const first = await signIn(email, 'chosen secret');
+    expect(first.status).toBe(303);
+    const owner = tokenOf(first.location, 'auth');
+
+    it_refuses: for (const [secret, status, message] of [
+      [null, 422, 'Enter the password for this Google address.'],
+      ['', 422, 'Enter the password for this Google address.'],
+      ['chosen secreT', 401, 'Incorrect password for this Google address.'],
+      ['another secret', 401, 'Incorrect password for this Google address.'],
+    ] as const) {
+      const refused = await signIn(email, secret);
+      expect(refused.status, `secret ${secret}`).toBe(status);
+      expect(refused.location).toBeNull();
+      expect(refused.html).toContain(message);
+      continue it_refuses;
+    }
+    const again = await signIn(email.toUpperCase(), 'chosen secret');
+    expect((await svc.call('GET', '/auth/me', { token: tokenOf(again.location, 'auth') })).body.email).toBe(email);
+    expect((await svc.call('GET', '/auth/me', { token: owner })).status).toBe(200);
+  });
+
+  it('refuses a first password that is too short and claims nothing', async () => {
+    const res = await signIn('short@gmail.com', 'short');
+    expect(res.status).toBe(422);
+    expect(res.html).toContain('choose a password of 8 to 256 characters');
+    expect((await signIn('short@gmail.com', 'long enough now')).status).toBe(303);
+  });
+
+  it('keeps the consent state for another try after a wrong password, and uses it once', async () => {
+    await signIn('retry@gmail.com', 'right secret');
+    const state = await startConsent('desktop');
+    expect((await confirm(state, 'retry@gmail.com', 'wrong secret')).status).toBe(401);
+    expect((await confirm(state, 'retry@gmail.com', 'right secret')).status).toBe(303);
+    expect((await confirm(state, 'retry@gmail.com', 'right secret')).status).toBe(400);
+  });
+
+  it('stops guessing an address\'s password after ten tries a minute', async () => {
+    await signIn('guessed@gmail.com', 'right secret');
+    const statuses: number[] = [];
+    for (let i = 0; i < 11; i++) statuses.push((await signIn('guessed@gmail.com', `guess ${i}xx`)).status);
+    expect(statuses.slice(0, 9).every((s) => s === 401)).toBe(true);
+    const last = await signIn('guessed@gmail.com', 'right secret');
+    expect(last.status).toBe(429);
+    expect(last.html).toContain('Too many attempts for this address');
+  });
+
+  it('does not let someone who knows a linked address take over the account', async () => {
+    // The owner links a new address from Settings; its first use there sets its password.
+    const ownerToken = await svc.signUp('victim@example.com', 'password1');
+    await svc.call('POST', '/auth/google/link/complete', { token: ownerToken, body: { google_jwt: await linkGrant('victim.g@gmail.com', 'owner secret') } });
+
+    const attacker = await signIn('victim.g@gmail.com', 'attacker secret');
+    expect(attacker.status).toBe(401);
+    expect(attacker.location).toBeNull();
+    const linkAttempt = await confirm(await startConsent('desktop-link'), 'victim.g@gmail.com', 'attacker secret');
+    expect(linkAttempt.status).toBe(401);
+
+    const owner = await signIn('victim.g@gmail.com', 'owner secret');
+    expect((await svc.call('GET', '/auth/me', { token: tokenOf(owner.location, 'auth') })).body.email).toBe('victim@example.com');
+  });
+
+  it('leaves an address unclaimed when the sign-in is refused for an existing password account', async () => {
+    await svc.signUp('holder@example.com', 'password1');
+    expect((await signIn('holder@example.com', 'squatter secret')).status).toBe(409);
+    const token = await svc.call('POST', '/auth/login', { body: { email: 'holder@example.com', password: 'password1' } });
+    const grant = await linkGrant('holder@example.com', 'holder secret');
+    expect((await svc.call('POST', '/auth/google/link/complete', { token: token.body.access_token, body: { google_jwt: grant } })).status).toBe(204);
+  });
+
+  it('lets a consent state expire', async () => {
+    const old = Date.now() - 11 * 60 * 1000;
+    const state = createConsent(svc.db, 'desktop', old - 1);
+    expect(peekConsent(svc.db, state, old)).toBe('desktop');
+    expect(peekConsent(svc.db, state)).toBeNull();
+    expect((await confirm(state, 'late@gmail.com')).status).toBe(400);
   });
 });

@@ -19,7 +19,8 @@ AppConfig makeAppConfig(const BuildSettings& settings) {
   }
   AppConfig config;
   config.shell.productName = "Veltrane Chess Coach";
-  config.shell.version = "0.2.94";
+  // The one version number lives in CMakeLists.txt (project VERSION).
+  config.shell.version = std::string(build::kVersion);
   config.shell.identifier = "com.orvalis.app";
   config.shell.contentSecurityPolicy = shell::contentSecurityPolicy(*apiOrigin);
   config.shell.window.label = "main";
@@ -40,6 +41,7 @@ AppConfig makeAppConfig(const BuildSettings& settings) {
     if (!url.empty()) config.updateManifestUrls.emplace_back(url);
   }
   config.updatePublicKey = settings.updatePublicKey;
+  config.shell.updater = {config.updateManifestUrls, config.updatePublicKey};
   config.deepLinkScheme = "orvalis";
   config.capability = "Chess Coach";
   config.capabilityDescription = "Chess Coach desktop app";

@@ -66,6 +66,8 @@ inline constexpr std::string_view kAppVersion = "app:version";       // () -> "0
 inline constexpr std::string_view kOpenUrl = "opener:open_url";      // {url} -> null
 inline constexpr std::string_view kRestart = "process:restart";      // () -> does not return
 inline constexpr std::string_view kMessageDialog = "dialog:message"; // {title?, message} -> null
+inline constexpr std::string_view kUpdateCheck = "updater:check";     // () -> null | update record
+inline constexpr std::string_view kUpdateInstall = "updater:install"; // () -> null once installed
 }  // namespace services
 
 struct WindowConfig {
@@ -83,12 +85,19 @@ struct WindowConfig {
   bool fullscreen = false;
 };
 
+// Where the updater looks for releases and the key they must be signed with.
+struct UpdaterConfig {
+  std::vector<std::string> manifestUrls;  // tried in order
+  std::string publicKey;                  // minisign public key; empty: updates are refused
+};
+
 struct ShellConfig {
   std::string productName;
   std::string version;
   std::string identifier;  // names the web view's data folders
   std::string contentSecurityPolicy;
   WindowConfig window;
+  UpdaterConfig updater;
   // Lets a WebDriver session take over the window (only in builds that
   // compile automation in, and only when asked for on the command line).
   bool automation = false;

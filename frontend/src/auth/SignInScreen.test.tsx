@@ -9,6 +9,9 @@ import { apiUrl, server } from '../test/server';
 
 const { bridge } = setupAppTest();
 
+// The update check at start also talks to the host; these tests look at the browser only.
+const openerCalls = () => bridge().invokes.filter((call) => call.name.startsWith('opener:'));
+
 const ACCOUNTS = { email: 'a@b.c', has_password: true, has_google: false, show_onboarding_wizard: false };
 
 function renderSignIn() {
@@ -108,7 +111,7 @@ describe('Google sign-in', () => {
     await user.click(screen.getByRole('button', { name: 'Continue with Google' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('Could not start Google sign-in. Please try again.');
     expect(screen.getByRole('button', { name: 'Continue with Google' })).toBeEnabled();
-    expect(bridge().invokes).toEqual([]);
+    expect(openerCalls()).toEqual([]);
   });
 
   it('opens the address in the browser and keeps "Opening Google…" until a token arrives', async () => {
@@ -119,7 +122,7 @@ describe('Google sign-in', () => {
     const user = renderSignIn();
     await user.click(screen.getByRole('button', { name: 'Continue with Google' }));
     expect(await screen.findByRole('button', { name: 'Opening Google…' })).toBeDisabled();
-    expect(bridge().invokes).toEqual([{ name: 'opener:open_url', args: { url: 'https://accounts.test/auth?x=1' } }]);
+    expect(openerCalls()).toEqual([{ name: 'opener:open_url', args: { url: 'https://accounts.test/auth?x=1' } }]);
     expect(screen.getByRole('button', { name: 'Sign in' })).toBeEnabled();
     act(() => bridge().fire('deep-link-auth', 'orvalis://auth?token=g1'));
     expect(await screen.findByRole('navigation')).toBeInTheDocument();

@@ -3,6 +3,7 @@ import { useAppStore } from '../store';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
 import type { Game } from '../api/wire';
+import { START_FEN } from '../chess';
 import { gamesQuery } from './gamesSlice';
 
 setupAppTest();
@@ -46,11 +47,45 @@ describe('loadGames', () => {
     expect(requests).toEqual(['?limit=20&offset=0&source=lichess', '?limit=20&offset=20&source=lichess']);
   });
 
-  it('keeps the list and ends loading when the request fails', async () => {
-    useAppStore.setState({ games: [game('old')], gamesOffset: 1 });
-    server.use(http.get(apiUrl('/games'), () => HttpResponse.json({ detail: 'down' }, { status: 500 })));
-    await expect(useAppStore.getState().loadGames({}, false)).resolves.toBeUndefined();
-    expect(useAppStore.getState()).toMatchObject({ games: [game('old')], isLoadingGames: false });
+  it.each([
+    ['an append', false],
+    ['a reset', true],
+  ])('reports a failed %s load and keeps the list and filters as they were', async (_, reset) => {
+    useAppStore.setState({ games: [game('old')], gamesOffset: 1, gamesHasMore: false });
+    server.use(http.get(apiUrl('/games'), () => HttpResponse.json({ detail: 'Service unavailable' }, { status: 503 })));
+    await expect(useAppStore.getState().loadGames({ source: 'lichess' }, reset)).resolves.toBeUndefined();
+    expect(useAppStore.getState()).toMatchObject({
+      games: [game('old')],
+      gamesOffset: 1,
+      gamesHasMore: false,
+      isLoadingGames: false,
+      gamesLoadError: 'Service unavailable',
+    });
+    if (reset) expect(useAppStore.getState().gamesFilters.source).toBe('all');
+  });
+
+  it('clears the load error once a load succeeds', async () => {
+    useAppStore.setState({ gamesLoadError: 'Service unavailable' });
+    await useAppStore.getState().loadGames();
+    expect(useAppStore.getState().gamesLoadError).toBeNull();
+  });
+
+  it('does not bring back the old list when a newer load has started meanwhile', async () => {
+    let failFirst = true;
+    server.use(
+      http.get(apiUrl('/games'), () => {
+        if (failFirst) {
+          failFirst = false;
+          return HttpResponse.json({ detail: 'down' }, { status: 500 });
+        }
+        return HttpResponse.json(page(100, 2));
+      }),
+    );
+    useAppStore.setState({ games: [game('old')] });
+    const first = useAppStore.getState().loadGames();
+    const second = useAppStore.getState().loadGames();
+    await Promise.all([first, second]);
+    expect(useAppStore.getState().games.map((g) => g.id)).toEqual(['g100', 'g101']);
   });
 
   it('puts an added game at the head without duplicating it', () => {
@@ -88,5 +123,95 @@ describe('syncPlatformGames', () => {
     );
     await expect(useAppStore.getState().syncPlatformGames('lichess', 'x')).rejects.toThrow('Could not reach lichess.org');
     expect(listed).toBe(false);
+  });
+});
+
+describe('startSessionFromGame', () => {
+  const created: unknown[] = [];
+  const resumed: unknown[] = [];
+  const original = useAppStore.getState();
+  const requests: string[] = [];
+
+  beforeEach(() => {
+    created.length = 0;
+    resumed.length = 0;
+    requests.length = 0;
+    useAppStore.setState({
+      token: 't',
+      createManualSession: async (input) => {
+        created.push(input);
+        useAppStore.setState({ coachingSessionId: 'new-session' });
+      },
+      resumeCoachingSession: async (session) => {
+        resumed.push(session);
+      },
+    });
+    server.events.on('request:start', ({ request }) => {
+      const url = new URL(request.url);
+      requests.push(url.pathname.replace(/^.*\/api\/v1/, '') + url.search);
+    });
+  });
+  afterEach(() => {
+    server.events.removeAllListeners();
+    useAppStore.setState({ createManualSession: original.createManualSession, resumeCoachingSession: original.resumeCoachingSession });
+  });
+
+  const siteGame = { ...game('s1'), source: 'chessdotcom', external_game_id: 'daily:9', external_game_type: 'daily', white_player: 'W', black_player: 'B', player_color: 'black' } as Game;
+
+  it('resumes the session a game already has', async () => {
+    server.use(http.get(apiUrl('/coaching-sessions/:id'), ({ params }) => HttpResponse.json({ id: params.id, status: 'active' })));
+    await useAppStore.getState().startSessionFromGame({ ...siteGame, has_session: true, session_id: 'old' });
+    expect(resumed).toEqual([{ id: 'old', status: 'active' }]);
+    expect(created).toEqual([]);
+    expect(requests).toEqual(['/coaching-sessions/old']);
+  });
+
+  it('opens a session on the site PGN, from its FEN tag, and marks the list entry', async () => {
+    const pgn = '[FEN "8/8/8/8/8/8/4k3/4K3 w - - 0 1"]\n\n1. Kd1 *';
+    server.use(http.get(apiUrl('/games/pgn'), () => HttpResponse.json({ pgn })));
+    useAppStore.setState({ games: [game('a'), siteGame] });
+    await useAppStore.getState().startSessionFromGame(siteGame);
+    expect(requests).toEqual(['/games/pgn?platform=chessdotcom&game_id=daily%3A9&game_type=daily']);
+    expect(created).toEqual([
+      { fen: '8/8/8/8/8/8/4k3/4K3 w - - 0 1', pgn, name: 'W vs B', game_id: 's1', player_color: 'black' },
+    ]);
+    expect(useAppStore.getState().games[1]).toMatchObject({ id: 's1', has_session: true, session_id: 'new-session' });
+    expect(useAppStore.getState().games[0]).toEqual(game('a'));
+  });
+
+  it('starts from the initial position when the PGN fetch fails, and imported games fetch nothing', async () => {
+    server.use(http.get(apiUrl('/games/pgn'), () => HttpResponse.json({ detail: 'Game not found' }, { status: 404 })));
+    await useAppStore.getState().startSessionFromGame({ ...siteGame, white_player: null });
+    await useAppStore.getState().startSessionFromGame({ ...game('i'), external_game_id: 'x' });
+    expect(requests).toHaveLength(1);
+    expect(created).toEqual([
+      { fen: START_FEN, pgn: null, name: '', game_id: 's1', player_color: 'black' },
+      { fen: START_FEN, pgn: null, name: '', game_id: 'i' },
+    ]);
+  });
+
+  it('throws what the session service throws', async () => {
+    useAppStore.setState({
+      createManualSession: async () => {
+        throw new Error('Could not create the session');
+      },
+    });
+    await expect(useAppStore.getState().startSessionFromGame(game('i'))).rejects.toThrow('Could not create the session');
+  });
+});
+
+describe('importGameFromUrl', () => {
+  it('imports by address alone and puts the record at the head of the list', async () => {
+    const bodies: unknown[] = [];
+    useAppStore.setState({ token: 't', games: [game('a')] });
+    server.use(
+      http.post(apiUrl('/games/import'), async ({ request }) => {
+        bodies.push(await request.json());
+        return HttpResponse.json(game('u'));
+      }),
+    );
+    await expect(useAppStore.getState().importGameFromUrl('https://lichess.org/abc')).resolves.toEqual(game('u'));
+    expect(bodies).toEqual([{ url: 'https://lichess.org/abc' }]);
+    expect(useAppStore.getState().games.map((g) => g.id)).toEqual(['u', 'a']);
   });
 });

@@ -1,6 +1,7 @@
-import { listGames } from '../api/endpoints';
+import { importGame, listGames } from '../api/endpoints';
 import type { GameListQuery } from '../api/wire';
 import type { GamesActions, GamesFilters, StoreGet, StoreSet } from '../store/types';
+import { startSessionFromGame } from './startSessionFromGame';
 
 export const GAMES_PAGE_SIZE = 20;
 
@@ -13,11 +14,17 @@ export function gamesQuery(filters: GamesFilters, offset: number): GameListQuery
   return query;
 }
 
+const messageOf = (err: unknown) => (err instanceof Error && err.message) || 'Failed to load games';
+
 export function gamesActions(set: StoreSet, get: StoreGet): GamesActions {
+  // Numbers the loads, so a failure restores the list only when no later load has begun.
+  let lastLoad = 0;
   return {
     async loadGames(filters = {}, reset = true) {
-      const effective = { ...get().gamesFilters, ...filters };
-      const offset = reset ? 0 : get().gamesOffset;
+      const load = ++lastLoad;
+      const before = get();
+      const effective = { ...before.gamesFilters, ...filters };
+      const offset = reset ? 0 : before.gamesOffset;
       set(
         reset
           ? { isLoadingGames: true, gamesFilters: effective, games: [], gamesOffset: 0 }
@@ -29,9 +36,22 @@ export function gamesActions(set: StoreSet, get: StoreGet): GamesActions {
           games: reset ? page : [...state.games, ...page],
           gamesOffset: offset + page.length,
           gamesHasMore: page.length === GAMES_PAGE_SIZE,
+          gamesLoadError: null,
         }));
-      } catch {
-        // The list stays as it is; the page shows what it has.
+      } catch (err) {
+        // A failed load is reported and leaves the list as it was, so a service that is down
+        // does not look like an empty library.
+        set(
+          load === lastLoad && reset
+            ? {
+                gamesLoadError: messageOf(err),
+                games: before.games,
+                gamesOffset: before.gamesOffset,
+                gamesHasMore: before.gamesHasMore,
+                gamesFilters: before.gamesFilters,
+              }
+            : { gamesLoadError: messageOf(err) },
+        );
       } finally {
         set({ isLoadingGames: false });
       }
@@ -49,6 +69,14 @@ export function gamesActions(set: StoreSet, get: StoreGet): GamesActions {
 
     setGamesFilters(filters) {
       set((state) => ({ gamesFilters: { ...state.gamesFilters, ...filters } }));
+    },
+
+    startSessionFromGame: (game) => startSessionFromGame(set, get, game),
+
+    async importGameFromUrl(url) {
+      const game = await importGame({ url });
+      get().addGameToList(game);
+      return game;
     },
   };
 }

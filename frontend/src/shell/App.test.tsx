@@ -24,6 +24,8 @@ function serveProfile(profile: () => Response = () => HttpResponse.json(ACCOUNTS
   server.use(
     http.get(apiUrl('/auth/me'), () => (requests.push('/auth/me'), profile())),
     http.get(apiUrl('/coaching-sessions/:id'), ({ params }) => (requests.push(`/coaching-sessions/${params.id}`), HttpResponse.json({ id: params.id, status: 'archived' }))),
+    http.get(apiUrl('/games'), () => HttpResponse.json([])),
+    http.post(apiUrl('/games/sync'), () => HttpResponse.json({})),
   );
   return requests;
 }
@@ -59,8 +61,8 @@ describe('gate', () => {
     renderApp();
     expect(screen.getByRole('button', { name: 'Game Review' })).toHaveAttribute('aria-current', 'page');
     expect(screen.getByRole('button', { name: 'Settings' })).not.toHaveAttribute('aria-current');
-    expect(screen.getByText('Game library')).toBeInTheDocument();
-    expect(screen.queryByText('Coach workspace')).not.toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Your games' })).toBeInTheDocument();
+    expect(screen.queryByTitle('Back to your game library')).not.toBeInTheDocument();
     await waitFor(() => expect(useAppStore.getState().userAccounts).toEqual(ACCOUNTS));
   });
 
@@ -133,18 +135,18 @@ describe('navigation', () => {
     renderApp();
     await userEvent.click(screen.getByRole('button', { name: 'Settings' }));
     expect(screen.getByRole('button', { name: 'Settings' })).toHaveAttribute('aria-current', 'page');
-    const firstVisit = screen.getByText('Settings', { selector: 'section' });
+    const firstVisit = await screen.findByRole('button', { name: 'Sign out' });
     await userEvent.click(screen.getByRole('button', { name: 'Settings' }));
-    expect(screen.getByText('Settings', { selector: 'section' })).not.toBe(firstVisit);
+    expect(screen.getByRole('button', { name: 'Sign out' })).not.toBe(firstVisit);
     await userEvent.click(screen.getByRole('button', { name: 'Game Review' }));
-    expect(screen.getByText('Game library')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Your games' })).toBeInTheDocument();
   });
 
   it('shows the workspace while a coaching session is open', async () => {
     serveProfile();
     useAppStore.setState({ token: 'stored', coachingSessionId: 's1' });
     renderApp();
-    expect(screen.getByText('Coach workspace')).toBeInTheDocument();
+    expect(screen.getByTitle('Back to your game library')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Game Review' })).toHaveAttribute('aria-current', 'page');
   });
 });

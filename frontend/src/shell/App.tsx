@@ -1,6 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { SignInScreen } from '../auth/SignInScreen';
+import { OnboardingWizard } from '../onboarding';
 import { useAppStore } from '../store';
+import { UpdateBanner, useUpdateBlocked, useUpdateLifecycle, VersionGate } from '../update';
 import { registerDeepLinkListeners } from './deepLinks';
 import { NavBar } from './NavBar';
 import { useRouter } from './router';
@@ -29,6 +31,9 @@ export function App() {
   const [settingsVisit, setSettingsVisit] = useState(0);
   const tokenAtStart = useRef(token);
   const restoreStarted = useRef(false);
+  const blocked = useUpdateBlocked();
+  const showBanner = useAppStore((state) => state.updateReady && !state.updateBannerDismissed);
+  const onboardingDue = useAppStore((state) => state.userAccounts?.show_onboarding_wizard === true);
 
   // Before the browser paints, so a stored light theme never flashes dark.
   useLayoutEffect(() => {
@@ -36,6 +41,8 @@ export function App() {
   }, [theme]);
 
   useEffect(() => registerDeepLinkListeners(push), [push]);
+
+  useUpdateLifecycle();
 
   useEffect(() => {
     if (tokenAtStart.current && !restoreStarted.current) {
@@ -53,13 +60,16 @@ export function App() {
     document.documentElement.setAttribute('data-app-ready', 'true');
   }, []);
 
+  if (blocked) return <VersionGate />;
   if (!token) return <SignInScreen />;
   return (
     <div className="app-layout">
       <NavBar onOpenSettings={() => setSettingsVisit((visit) => visit + 1)} />
+      {showBanner && <UpdateBanner />}
       <main className="app-content">
         <RouteContent settingsVisit={settingsVisit} />
       </main>
+      {onboardingDue && <OnboardingWizard />}
     </div>
   );
 }

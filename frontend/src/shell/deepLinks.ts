@@ -13,10 +13,10 @@ export async function handleAnalyzeLink(link: unknown, navigate: (path: string) 
     const fen = query.get('fen');
     const state = useAppStore.getState();
     if (session) {
-      await state.resumeCoachingSession?.(await getCoachingSession(session));
+      await state.resumeCoachingSession(await getCoachingSession(session));
       navigate('/');
     } else if (fen) {
-      await state.createManualSession?.({ fen, pgn: query.get('pgn'), name: null });
+      await state.createManualSession({ fen, pgn: query.get('pgn'), name: null });
       navigate('/');
     }
   } catch {

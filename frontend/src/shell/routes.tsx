@@ -1,25 +1,7 @@
-import { useEffect } from 'react';
-import { useAppStore } from '../store';
+import { GamesPage } from '../games';
+import { SettingsPage } from '../settings';
+import { CoachWorkspace } from '../workspace';
 import { useRouter } from './router';
-
-// Minimal pages until the workspace, library and settings screens are assembled here.
-
-function CoachWorkspace() {
-  const coachingSessionId = useAppStore((state) => state.coachingSessionId);
-  const { replace } = useRouter();
-  useEffect(() => {
-    if (!coachingSessionId) replace('/games');
-  }, [coachingSessionId, replace]);
-  return coachingSessionId ? <section className="page-placeholder">Coach workspace</section> : null;
-}
-
-function GamesPage() {
-  return <section className="page-placeholder">Game library</section>;
-}
-
-function SettingsPage() {
-  return <section className="page-placeholder">Settings</section>;
-}
 
 /** The content of the current path; `settingsVisit` rebuilds the settings page on each visit. */
 export function RouteContent({ settingsVisit }: { settingsVisit: number }) {

@@ -31,7 +31,7 @@ export function accountActions(
           removeLocalKey(ACTIVE_COACHING_SESSION_KEY);
           return;
         }
-        await get().resumeCoachingSession?.(session);
+        await get().resumeCoachingSession(session);
       } catch {
         removeLocalKey(ACTIVE_COACHING_SESSION_KEY);
       }

@@ -1,6 +1,11 @@
 import { create } from 'zustand';
 import { syncActions } from '../accounts/syncSlice';
+import { boardMoveActions } from '../board/boardSlice';
+import { analysisActions } from '../analysis/analysisSlice';
+import { conversationActions } from '../coaching/conversation/conversationSlice';
+import { sessionActions } from '../coaching/sessions/sessionsSlice';
 import { gamesActions } from '../games/gamesSlice';
+import { updateActions } from '../update/updateSlice';
 import { accountActions } from './account';
 import { boardActions } from './board';
 import { initialFields } from './initialState';
@@ -14,8 +19,13 @@ export function createAppStore(storage: Storage = window.localStorage) {
     ...readPersisted(storage),
     ...accountActions(set, get),
     ...boardActions(set, get),
+    ...boardMoveActions(set, get),
     ...gamesActions(set, get),
+    ...sessionActions(set, get),
+    ...conversationActions(set, get),
     ...syncActions(get),
+    ...analysisActions(set),
+    ...updateActions(set, get),
     populateInputWithQuestion: (text) => set({ pendingInputText: text }),
     clearPendingInputText: () => set({ pendingInputText: null }),
   }));

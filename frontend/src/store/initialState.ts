@@ -33,5 +33,11 @@ export function initialFields(): StoreFields {
     gamesOffset: 0,
     gamesHasMore: true,
     gamesFilters: { ownership: 'all', source: 'all', analyzed: 'all' },
+    gamesLoadError: null,
+    updateReady: false,
+    updateBannerDismissed: false,
+    updating: false,
+    currentVersion: '',
+    serviceConfig: null,
   };
 }

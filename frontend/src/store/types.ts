@@ -1,6 +1,7 @@
 import type { StoreApi } from 'zustand';
 import type { MoveInfo, MoveTree } from '../chess';
-import type { CoachingSession, ConversationThread, Game, Platform, UserAccounts } from '../api/wire';
+import type { AnswerSequences, Enrichment, PositionLibrary } from '../coaching/tags';
+import type { CoachingSession, ConversationThread, Game, Platform, ServiceConfig, UserAccounts } from '../api/wire';
 import type { GameAnalysisResult, GameSummary, GameSyncResponse, PositionFeatures, StockfishResult } from '../api/wire/analysis';
 
 export type Theme = 'dark' | 'light';
@@ -28,7 +29,7 @@ export interface ChatMessage {
   content: string;
   created_at: string;
   positionBoard?: BoardState;
-  enrichments?: unknown[];
+  enrichments?: Enrichment[];
   contextFen?: string;
   feedback?: 'up' | 'down' | null;
 }
@@ -39,7 +40,7 @@ export interface GamesFilters {
   analyzed: 'all' | 'no' | 'yes';
 }
 
-export interface StoreFields {
+export interface StoreFields extends UpdateFields {
   token: string | null;
   userAccounts: UserAccounts | null;
   theme: Theme;
@@ -71,6 +72,8 @@ export interface StoreFields {
   gamesOffset: number;
   gamesHasMore: boolean;
   gamesFilters: GamesFilters;
+  /** Why the last list load failed; cleared by the next that succeeds. */
+  gamesLoadError: string | null;
 }
 
 export interface FoundationActions {
@@ -100,20 +103,100 @@ export interface GamesActions {
   loadMoreGames(): Promise<void>;
   addGameToList(game: Game): void;
   setGamesFilters(filters: Partial<GamesFilters>): void;
+  /** Resumes the game's session, or opens a new one on it; throws what the service calls throw. */
+  startSessionFromGame(game: Game): Promise<void>;
+  /** Imports a game by its address and puts it at the head of the list; failures propagate. */
+  importGameFromUrl(url: string): Promise<Game>;
+}
+
+export interface UpdateFields {
+  /** The host's updater has found an update. */
+  updateReady: boolean;
+  updateBannerDismissed: boolean;
+  /** An update-and-restart is running. */
+  updating: boolean;
+  /** The running version; empty until the host has answered. */
+  currentVersion: string;
+  /** The last parsed answer of /auth/config, whatever its status. */
+  serviceConfig: ServiceConfig | null;
+}
+
+export interface UpdateActions {
+  checkForUpdate(): Promise<void>;
+  loadCurrentVersion(): Promise<void>;
+  loadServiceConfig(): Promise<void>;
+  dismissUpdateBanner(): void;
+  /** Rejects when the download, verification or installation fails. */
+  updateAndRestart(): Promise<void>;
+}
+
+export interface AnalysisActions {
+  setReadiness(readiness: Readiness): void;
+  setStockfishResult(result: StockfishResult | null): void;
+  setPositionFeatures(features: PositionFeatures | null): void;
+  setGameSummary(summary: GameSummary | null): void;
+  setGameAnalysisReadiness(readiness: GameAnalysisReadiness): void;
+  setGameAnalysisResult(result: GameAnalysisResult | null): void;
+  clearPositionResults(): void;
+  clearAnalysisResults(): void;
 }
 
 export interface SyncActions {
   syncPlatformGames(platform: Platform, username: string): Promise<GameSyncResponse>;
 }
 
-// Supplied by the coaching-session slice; until it is assembled here the
-// callers skip them.
-export interface FeatureActions {
-  resumeCoachingSession?(session: CoachingSession): Promise<void>;
-  createManualSession?(input: ManualSessionInput): Promise<void>;
+export interface BoardActions {
+  /** Shows the point (node, move index; −1 = the node's start). */
+  navigateToMove(nodeId: number, moveIndex: number): void;
+  /** Plays a move (SAN) at the shown point; an illegal move changes nothing. */
+  playMove(san: string): void;
+  deleteMoveFromHere(nodeId: number, moveIndex: number): void;
+  /** Removes a variation; on the root node it clears every move. */
+  deleteMoveVariation(nodeId: number): void;
+  flipBoard(): void;
+  /** Moves the board to a stored position, keeping the current tree. */
+  restoreBoardSnapshot(snapshot: BoardState): void;
 }
 
-export type AppState = StoreFields & FoundationActions & GamesActions & SyncActions & FeatureActions;
+export interface SessionActions {
+  /** Imports the position as a game (unless `game_id` is given), then creates and opens a session; throws when the session or its thread cannot be created. */
+  createManualSession(input: ManualSessionInput): Promise<void>;
+  /** Opens a stored session at its last visited position with its latest thread. */
+  resumeCoachingSession(session: CoachingSession): Promise<void>;
+  /** Ends the open session locally. */
+  clearSession(): void;
+  loadConversationThreads(coachingSessionId: string): Promise<void>;
+  /** A thread's transcript; answers refer to `contextFen` (none when absent). */
+  loadThreadMessages(threadId: string, contextFen?: string | null): Promise<ChatMessage[]>;
+  switchToThread(threadId: string, contextFen?: string | null): Promise<void>;
+  startNewThread(): Promise<void>;
+  deleteConversationThread(threadId: string, coachingSessionId: string): Promise<void>;
+  /** Switches the session's public link on or off; throws and changes nothing on failure. */
+  toggleSessionSharing(coachingSessionId: string): Promise<void>;
+  setActiveTab(tab: WorkspaceTab): void;
+}
+
+export interface ConversationActions {
+  addMessage(message: ChatMessage): void;
+  removeMessage(id: string): void;
+  setMessageFeedback(id: string, rating: 'up' | 'down' | null): void;
+  bumpScrollToBottom(): void;
+  /** Begins an answer about the position `fen` (default empty). */
+  startStream(fen?: string): void;
+  /** Buffers answer text; the store takes it at the next animation frame. */
+  appendStreamChunk(text: string): void;
+  setStreamStatus(text: string): void;
+  setThinkingTools(flag: boolean): void;
+  /** Ends an answer: appends it, grafts its sequences and resolves its position chips. */
+  finalizeStream(threadId: string, assistantMessageId?: string, positionLibrary?: PositionLibrary, sequenceRegistry?: Record<string, unknown>): void;
+  /** Ends an answer without one; with an error text, adds an error entry. */
+  clearStream(errorText?: string): void;
+  /** Grafts the answers' sequences onto the board's tree and anchors them there. */
+  expandMoveTreeWithSequences(answers: readonly AnswerSequences[]): void;
+  _resolveBoardPosEnrichments(library: PositionLibrary): void;
+}
+
+export type AppState = StoreFields & FoundationActions & GamesActions & SyncActions & BoardActions & AnalysisActions & SessionActions & ConversationActions & UpdateActions;
 
 /** What each slice of actions is given by the store. */
 export type StoreSet = StoreApi<AppState>['setState'];

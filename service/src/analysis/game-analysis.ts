@@ -27,7 +27,7 @@ export interface GameEvalBudget {
 }
 
 /** Evaluations of the start position and of the position after every move, in order. */
-export async function evaluateGame(pool: EnginePool, game: ParsedGame, budget: GameEvalBudget): Promise<PositionEval[]> {
+export async function evaluateGame(pool: EnginePool, game: ParsedGame, budget: GameEvalBudget, owner = ''): Promise<PositionEval[]> {
   if (game.moves.length === 0) throw new PositionError('The game has no moves to analyse');
   const fens = [game.startFen, ...game.moves.map((m) => m.fenAfter)];
   // Finished positions need no engine; looking at each board is cut into slices.
@@ -42,7 +42,7 @@ export async function evaluateGame(pool: EnginePool, game: ParsedGame, budget: G
     const done = finished[i];
     if (done) return done;
     const white = fen.split(' ')[1] === 'w';
-    const out = await pool.search(fen, { ...budget, multiPv: 2 }, 'background');
+    const out = await pool.search(fen, { ...budget, multiPv: 2 }, 'background', owner);
     const sign = white ? 1 : -1;
     const toWhite = (l: (typeof out.lines)[number]): Eval => ({
       cp: l.scoreCp === null ? null : sign * l.scoreCp,

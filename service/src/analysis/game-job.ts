@@ -6,7 +6,7 @@ import type { Job } from '../sse.js';
 import { buildGameAnalysis, evaluateGame, findKeyPositions } from './game-analysis.js';
 import { gameKey, parseGame, type ParsedGame } from './game.js';
 import { PositionError } from './position.js';
-import { runJob, runningJob, type AnalysisServices } from './services.js';
+import { admitJob, runJob, runningJob, type AnalysisServices } from './services.js';
 import { findGameAnalysis, saveGameAnalysis } from './store.js';
 
 function progress(job: Job<GameJobEvent>): GameAnalysisStartResponse {
@@ -25,8 +25,9 @@ export async function startGameAnalysis(db: Db, services: AnalysisServices, owne
   const running = runningJob(services, services.gameJobs, owner, key);
   if (running) return progress(running);
 
-  const job = services.gameJobs.create(owner);
   const stored = findGameAnalysis(db, pgn);
+  if (!stored) admitJob(services, owner);
+  const job = services.gameJobs.create(owner);
   if (stored) {
     const { key_positions = [], ...rest } = stored;
     job.emit({ type: 'g_evals_done', data: { game_analysis: rest } });
@@ -41,7 +42,7 @@ export async function startGameAnalysis(db: Db, services: AnalysisServices, owne
 
 async function runGameJob(db: Db, services: AnalysisServices, job: Job<GameJobEvent>, pgn: string, game: ParsedGame): Promise<void> {
   try {
-    const evals = await evaluateGame(services.pool, game, services.settings.game);
+    const evals = await evaluateGame(services.pool, game, services.settings.game, job.owner);
     const analysis = await buildGameAnalysis(game, evals);
     job.emit({ type: 'g_evals_done', data: { game_analysis: analysis } });
     const key_positions = findKeyPositions(analysis, evals);

@@ -9,7 +9,7 @@ import { positionFeatures } from './features.js';
 import { gameKey, parseGame } from './game.js';
 import { identifyOpening } from './openings.js';
 import { fenKey, loadFen, normalizeFen, START_FEN } from './position.js';
-import { runJob, runningJob, type AnalysisServices } from './services.js';
+import { admitJob, runJob, runningJob, type AnalysisServices } from './services.js';
 import { toStockfishResult } from './stockfish-result.js';
 import { findGameAnalysis, findPositionAnalysis, savePositionAnalysis } from './store.js';
 
@@ -62,8 +62,9 @@ export async function startPositionAnalysis(
   const running = runningJob(services, services.positionJobs, owner, key);
   if (running) return progress(running);
 
-  const job = services.positionJobs.create(owner);
   const stored = findPositionAnalysis(db, fen);
+  if (!stored) admitJob(services, owner);
+  const job = services.positionJobs.create(owner);
   if (stored) {
     job.emit({ type: 'stockfish', eval: { ...stored.stockfish, computed_for_fen: fen } });
     job.emit({ type: 'position_features', features: stored.position_features });
@@ -82,13 +83,13 @@ async function runPositionJob(
 ): Promise<void> {
   const { pool, settings } = services;
   try {
-    const quick = toStockfishResult(fen, await pool.search(fen, settings.quick, 'interactive'));
+    const quick = toStockfishResult(fen, await pool.search(fen, settings.quick, 'interactive', job.owner));
     job.emit({ type: 'stockfish', eval: quick });
     job.emit({ type: 'position_features', features: positionFeatures(fen, quick.lines) });
     if (summary) job.emit({ type: 'game_summary', summary });
     job.emit({ type: 'p_quick_done' });
 
-    const deep = toStockfishResult(fen, await pool.search(fen, settings.deep, 'deep'));
+    const deep = toStockfishResult(fen, await pool.search(fen, settings.deep, 'deep', job.owner));
     const features = positionFeatures(fen, deep.lines);
     job.emit({ type: 'stockfish', eval: deep });
     job.emit({ type: 'position_features', features });

@@ -12,6 +12,8 @@ export interface AnalysisSettings {
   deep: SearchBudget;
   /** Per position of a game under review. */
   game: { depth: number; movetimeMs: number };
+  /** Unfinished analyses (positions and games) one user may have at once. */
+  maxJobsPerUser: number;
 }
 
 export const DEFAULT_ANALYSIS_SETTINGS: AnalysisSettings = {
@@ -19,7 +21,11 @@ export const DEFAULT_ANALYSIS_SETTINGS: AnalysisSettings = {
   quick: { depth: 12, movetimeMs: 500, multiPv: 5 },
   deep: { depth: 20, movetimeMs: 3000, multiPv: 5 },
   game: { depth: 12, movetimeMs: 400 },
+  maxJobsPerUser: 64,
 };
+
+/** The user already has as many analyses waiting or running as one user may have. */
+export class TooManyJobsError extends Error {}
 
 export interface AnalysisServices {
   settings: AnalysisSettings;
@@ -28,6 +34,8 @@ export interface AnalysisServices {
   gameJobs: JobRegistry<GameJobEvent>;
   /** Jobs still running, by owner and subject, so the same request joins the running job. */
   running: Map<string, string>;
+  /** Unfinished jobs per owner, for the per-user cap. */
+  activeByOwner: Map<string, number>;
 }
 
 const byApp = new WeakMap<AppContext, AnalysisServices>();
@@ -42,6 +50,7 @@ export function configureAnalysis(app: AppContext, settings: Partial<AnalysisSet
     positionJobs: new JobRegistry(),
     gameJobs: new JobRegistry(),
     running: new Map(),
+    activeByOwner: new Map(),
   };
   byApp.set(app, services);
   return services;
@@ -54,11 +63,26 @@ export function runningJob<E>(services: AnalysisServices, jobs: JobRegistry<E>, 
   return job && !job.finished ? job : undefined;
 }
 
+/** Refuses a new job when `owner` already has the most unfinished jobs one user may have. */
+export function admitJob(services: AnalysisServices, owner: string): void {
+  const max = services.settings.maxJobsPerUser;
+  if ((services.activeByOwner.get(owner) ?? 0) >= max) {
+    throw new TooManyJobsError(
+      `You already have ${max} analyses waiting or running. Wait for some of them to finish, then try again.`,
+    );
+  }
+}
+
 /** Runs `work` as the job for `key`; when it settles, the key is freed and the job ends. */
 export function runJob<E>(services: AnalysisServices, jobs: JobRegistry<E>, key: string, job: Job<E>, work: () => Promise<void>): void {
+  const { activeByOwner } = services;
   services.running.set(key, job.id);
+  activeByOwner.set(job.owner, (activeByOwner.get(job.owner) ?? 0) + 1);
   void work().finally(() => {
     services.running.delete(key);
+    const left = (activeByOwner.get(job.owner) ?? 1) - 1;
+    if (left > 0) activeByOwner.set(job.owner, left);
+    else activeByOwner.delete(job.owner);
     jobs.finish(job);
   });
 }

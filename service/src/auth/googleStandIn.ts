@@ -1,8 +1,12 @@
 // The local stand-in for Google's consent screen. This service has no connection to
 // Google, so the page asks which Google address to use; the identity is "local:<address>".
-// Consent states and link grants are single-use random tokens stored as hashes.
+// Each identity has its own password, chosen the first time the address is used here, so
+// knowing an address is not enough to sign in as its owner. Consent states and link grants
+// are single-use random tokens stored as hashes.
 import type { GoogleAuthorizeSource } from '../../../frontend/src/api/wire/index.js';
 import type { Db } from '../db/database.js';
+import { nowIso } from '../data/ids.js';
+import { hashPassword, verifyAgainstDummy, verifyPassword } from './passwords.js';
 import { hashToken, newToken } from './tokens.js';
 
 const LIFETIME_MS = 10 * 60 * 1000;
@@ -13,6 +17,30 @@ export interface GoogleIdentity {
 }
 
 export const identityForEmail = (email: string): GoogleIdentity => ({ subject: `local:${email.toLowerCase()}`, email });
+
+/** An identity's password check: 'new' when the address has never been used here. */
+export type SecretCheck = 'new' | 'match' | 'wrong';
+
+export async function checkIdentitySecret(db: Db, subject: string, secret: string): Promise<SecretCheck> {
+  const row = db.prepare('SELECT secret_hash FROM google_identities WHERE subject = ?').get(subject) as { secret_hash: string } | undefined;
+  if (!row) {
+    await verifyAgainstDummy(secret); // the same time either way: whether an address is known is not told by timing
+    return 'new';
+  }
+  return (await verifyPassword(secret, row.secret_hash)) ? 'match' : 'wrong';
+}
+
+/**
+ * Gives a new identity its password. False when another request claimed the address
+ * first; the caller then checks the secret against that one.
+ */
+export async function claimIdentity(db: Db, subject: string, secret: string): Promise<boolean> {
+  const hash = await hashPassword(secret);
+  const done = db
+    .prepare('INSERT INTO google_identities (subject, secret_hash, created_at) VALUES (?, ?, ?) ON CONFLICT (subject) DO NOTHING')
+    .run(subject, hash, nowIso());
+  return done.changes === 1;
+}
 
 export function createConsent(db: Db, source: GoogleAuthorizeSource, now = Date.now()): string {
   const { token, hash } = newToken();

@@ -28,6 +28,8 @@ export function findAskedMove(question: string, fen: string): { san: string; uci
 }
 
 export interface CoachRequest {
+  /** The user asking; engine time is shared out between users. */
+  userId: string;
   question: string;
   fen: string;
   tree: MoveTreeNode[] | null;
@@ -59,12 +61,12 @@ export async function answerQuestion(db: Db, services: AnalysisServices, req: Co
   let askedMove: AskedMove | null = asked && { ...asked, after: null };
   hooks.thinking(true);
   try {
-    if (!stored) analysis = toStockfishResult(fen, await services.pool.search(fen, COACH_SEARCH, 'interactive'));
+    if (!stored) analysis = toStockfishResult(fen, await services.pool.search(fen, COACH_SEARCH, 'interactive', req.userId));
     if (asked && !analysis.lines.some((l) => l.move_uci === asked.uci)) {
       const chess = new Chess(fen);
       chess.move(asked.san);
       const afterFen = chess.fen();
-      askedMove = { ...asked, after: toStockfishResult(afterFen, await services.pool.search(afterFen, ASKED_SEARCH, 'interactive')) };
+      askedMove = { ...asked, after: toStockfishResult(afterFen, await services.pool.search(afterFen, ASKED_SEARCH, 'interactive', req.userId)) };
     }
   } finally {
     hooks.thinking(false);

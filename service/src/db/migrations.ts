@@ -124,4 +124,13 @@ export const MIGRATIONS: readonly string[] = [
     created_at TEXT NOT NULL
   );
   `,
+  `
+  -- The Google sign-in stand-in's own accounts: each address gets a password (scrypt hash)
+  -- the first time it is used, and every later use must give it.
+  CREATE TABLE google_identities (
+    subject TEXT PRIMARY KEY,
+    secret_hash TEXT NOT NULL,
+    created_at TEXT NOT NULL
+  );
+  `,
 ];

@@ -1,9 +1,12 @@
 // A fixed number of engine processes shared by every analysis. Searches wait in a queue;
 // interactive work (a first look at the board, coach answers) goes first, then deeper looks
-// at positions, then background work (whole-game analysis). A process that crashes or hangs fails its search and is replaced
-// on the next one.
+// at positions, then background work (whole-game analysis). Within each level the users
+// take turns, so one user's backlog cannot hold back another's first look, and the long
+// deep searches never occupy every engine at once. A process that crashes or hangs fails
+// its search and is replaced on the next one.
 import os from 'node:os';
 import { EngineError, EngineProcess, type SearchBudget } from './engine-process.js';
+import { FairQueue } from './fair-queue.js';
 import type { SearchOutput } from './uci.js';
 
 export { EngineError, type SearchBudget } from './engine-process.js';
@@ -20,6 +23,7 @@ export interface EnginePoolOptions {
 }
 
 interface Task {
+  priority: Priority;
   fen: string;
   budget: SearchBudget;
   resolve: (out: SearchOutput) => void;
@@ -41,8 +45,10 @@ function installExitHook(): void {
 export class EnginePool {
   private readonly opts: Required<EnginePoolOptions>;
   private readonly slots: (EngineProcess | null)[];
+  /** The priority of the search each slot runs (null: idle or starting its engine). */
+  private readonly running: (Priority | null)[];
   private readonly busy: boolean[];
-  private readonly queues: Record<Priority, Task[]> = { interactive: [], deep: [], background: [] };
+  private readonly queues: Record<Priority, FairQueue<Task>> = { interactive: new FairQueue(), deep: new FairQueue(), background: new FairQueue() };
   private closed = false;
 
   constructor(options: EnginePoolOptions = {}) {
@@ -54,6 +60,7 @@ export class EnginePool {
     };
     this.slots = new Array(this.opts.size).fill(null);
     this.busy = new Array(this.opts.size).fill(false);
+    this.running = new Array(this.opts.size).fill(null);
     live.add(this);
     installExitHook();
   }
@@ -67,13 +74,19 @@ export class EnginePool {
     return this.slots.flatMap((e) => (e?.alive && e.pid !== undefined ? [e.pid] : []));
   }
 
-  search(fen: string, budget: SearchBudget, priority: Priority = 'interactive'): Promise<SearchOutput> {
+  /** Searches waiting for an engine. */
+  get waiting(): number {
+    return this.queues.interactive.size + this.queues.deep.size + this.queues.background.size;
+  }
+
+  /** `owner` is the user the search is for; users take turns within a priority level. */
+  search(fen: string, budget: SearchBudget, priority: Priority = 'interactive', owner = ''): Promise<SearchOutput> {
     if (this.closed) return Promise.reject(new EngineError('Engine pool is shut down'));
     if (budget.depth === undefined && budget.movetimeMs === undefined) {
       return Promise.reject(new EngineError('A search needs a depth or a time budget'));
     }
     return new Promise((resolve, reject) => {
-      this.queues[priority].push({ fen, budget, resolve, reject });
+      this.queues[priority].push(owner, { priority, fen, budget, resolve, reject });
       this.dispatch();
     });
   }
@@ -105,14 +118,18 @@ export class EnginePool {
     this.closed = true;
     live.delete(this);
     for (const q of Object.values(this.queues)) {
-      for (const task of q.splice(0)) task.reject(new EngineError('Engine pool is shut down'));
+      for (const task of q.drain()) task.reject(new EngineError('Engine pool is shut down'));
     }
     for (const engine of this.slots) engine?.kill();
     this.slots.fill(null);
   }
 
   private next(): Task | undefined {
-    return this.queues.interactive.shift() ?? this.queues.deep.shift() ?? this.queues.background.shift();
+    // A deep search takes seconds; one engine stays free of them so a first look waits for
+    // at most a short search.
+    const deepRunning = this.running.filter((p) => p === 'deep').length;
+    const deepAllowed = this.opts.size === 1 || deepRunning < this.opts.size - 1;
+    return this.queues.interactive.shift() ?? (deepAllowed ? this.queues.deep.shift() : undefined) ?? this.queues.background.shift();
   }
 
   private dispatch(): void {
@@ -121,8 +138,10 @@ export class EnginePool {
       const task = this.next();
       if (!task) return;
       this.busy[i] = true;
+      this.running[i] = task.priority;
       void this.run(i, task).finally(() => {
         this.busy[i] = false;
+        this.running[i] = null;
         this.dispatch();
       });
     }

@@ -3,7 +3,7 @@ import type { AnalysisStartResponse, GameAnalysisStartResponse } from '../../../
 import { startGameAnalysis } from '../analysis/game-job.js';
 import { PositionError, TooLargeError } from '../analysis/position.js';
 import { startPositionAnalysis } from '../analysis/position-job.js';
-import { analysisServices } from '../analysis/services.js';
+import { analysisServices, TooManyJobsError } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
 import { recordTraversedFen } from '../data/sessions.js';
 import { MAX_PGN_BYTES } from '../chess/pgn.js';
@@ -20,11 +20,15 @@ export function register(router: Router): void {
   router.add('GET', '/game-analysis/jobs/:id/events', (ctx) => follow(ctx, analysisServices(ctx.app).gameJobs));
 }
 
-/** Bad positions and games are the caller's mistake: a 400 with the reason (413 when too large). */
+/**
+ * Bad positions and games are the caller's mistake: a 400 with the reason (413 when too
+ * large); a user over the job cap gets a 429.
+ */
 export async function asBadRequest<T>(work: () => T | Promise<T>): Promise<T> {
   try {
     return await work();
   } catch (err) {
+    if (err instanceof TooManyJobsError) throw new HttpError(429, err.message, { 'Retry-After': '5' });
     if (err instanceof TooLargeError) throw new HttpError(413, err.message);
     if (err instanceof PositionError) throw badRequest(err.message);
     throw err;

@@ -47,6 +47,7 @@ async function ask(ctx: RequestContext): Promise<void> {
   try {
     send({ type: 'status', content: 'Looking at the position…' });
     const answer = await answerQuestion(db, analysisServices(ctx.app), {
+      userId: user.id,
       question: body.message,
       fen,
       tree,

@@ -3,6 +3,8 @@ import type { GoogleAuthorizeResponse, UserAccounts } from '../../../frontend/sr
 import type { RequestContext, Router } from '../http/router.js';
 import { API_PREFIX } from '../options.js';
 import {
+  checkIdentitySecret,
+  claimIdentity,
   consumeConsent,
   consumeLinkGrant,
   createConsent,
@@ -10,7 +12,7 @@ import {
   identityForEmail,
   peekConsent,
 } from '../auth/googleStandIn.js';
-import { checkEmail } from '../auth/rules.js';
+import { checkEmail, PASSWORD_MAX, PASSWORD_MIN } from '../auth/rules.js';
 import { issueAccessToken, requireUser } from '../auth/session.js';
 import { createUser, findUserByEmail, findUserByGoogleSubject, findUserById, setGoogleIdentity, userAccountsRecord } from '../data/users.js';
 import { readFormBody, readJsonBody } from '../http/body.js';
@@ -53,11 +55,14 @@ function consentForm(state: string, linking: boolean, error = '', email = ''): s
     `<h1>Sign in with Google</h1>
 <p>You are about to ${purpose}.</p>
 <p class="note">Local stand-in: this coaching service runs on your computer and has no connection to Google.
-Enter the Google e-mail address to use; no Google password is asked and nothing is sent to Google.</p>
+Enter the Google e-mail address to use and its password on this computer. The first time an address is used here,
+the password you enter becomes its password; later sign-ins with that address must give the same one. Nothing is sent to Google.</p>
 <form method="post" action="${API_PREFIX}${CONSENT_PATH}">
 <input type="hidden" name="state" value="${escapeHtml(state)}">
 <label for="email">Google e-mail address</label>
 <input id="email" name="email" type="email" required autofocus value="${escapeHtml(email)}">
+<label for="secret">Password for this address</label>
+<input id="secret" name="secret" type="password" required autocomplete="current-password">
 ${error ? `<p class="error">${escapeHtml(error)}</p>` : ''}
 <button type="submit">Continue</button>
 </form>`,
@@ -74,43 +79,73 @@ function showConsent(ctx: RequestContext): void {
   sendHtml(ctx.res, 200, consentForm(state, source === 'desktop-link'));
 }
 
+type IdentityCheck = { ok: true; isNew: boolean } | { ok: false; status: number; error: string; headers?: Record<string, string> };
+
+/** The identity's password check: a known address must give its password, a new one chooses it. */
+async function checkIdentity(ctx: RequestContext, subject: string, secret: string): Promise<IdentityCheck> {
+  const refuse = (status: number, error: string, headers?: Record<string, string>) => ({ ok: false as const, status, error, headers });
+  if (secret === '') return refuse(422, 'Enter the password for this Google address.');
+  const wait = ctx.app.signInLimiter.hit(`google:${subject}`);
+  if (wait > 0) {
+    return refuse(429, `Too many attempts for this address. Please try again in ${wait} seconds.`, { 'Retry-After': String(wait) });
+  }
+  const check = await checkIdentitySecret(ctx.app.db, subject, secret);
+  if (check === 'wrong') return refuse(401, 'Incorrect password for this Google address.');
+  if (check === 'new' && (secret.length < PASSWORD_MIN || secret.length > PASSWORD_MAX)) {
+    return refuse(422, `This address is new here: choose a password of ${PASSWORD_MIN} to ${PASSWORD_MAX} characters for it.`);
+  }
+  return { ok: true, isNew: check === 'new' };
+}
+
 async function confirmConsent(ctx: RequestContext): Promise<void> {
   const form = await readFormBody(ctx.req);
   const state = form.get('state') ?? '';
   const typed = form.get('email') ?? '';
-  const pending = peekConsent(ctx.app.db, state);
+  const secret = form.get('secret') ?? '';
+  const db = ctx.app.db;
+  const pending = peekConsent(db, state);
   if (!pending) return sendHtml(ctx.res, 400, expiredPage());
+  // A refused attempt leaves the state unused, so the form can be sent again.
+  const again = (status: number, error: string, headers: Record<string, string> = {}) =>
+    sendHtml(ctx.res, status, consentForm(state, pending === 'desktop-link', error, typed), headers);
   let email: string;
   try {
     email = checkEmail(typed, 'email');
   } catch {
-    return sendHtml(ctx.res, 422, consentForm(state, pending === 'desktop-link', 'Enter a valid e-mail address.', typed));
+    return again(422, 'Enter a valid e-mail address.');
   }
-  const source = consumeConsent(ctx.app.db, state);
-  if (!source) return sendHtml(ctx.res, 400, expiredPage());
-
-  const db = ctx.app.db;
   const identity = identityForEmail(email);
+  const checked = await checkIdentity(ctx, identity.subject, secret);
+  if (!checked.ok) return again(checked.status, checked.error, checked.headers);
+
+  const source = consumeConsent(db, state);
+  if (!source) return sendHtml(ctx.res, 400, expiredPage());
+  let user = source === 'desktop' ? findUserByGoogleSubject(db, identity.subject) : undefined;
+  // Never sign into an existing password account on the stand-in's word alone: its owner
+  // links Google from Settings after signing in with the password. The address stays unclaimed.
+  if (source === 'desktop' && !user && findUserByEmail(db, email)) {
+    return sendHtml(
+      ctx.res,
+      409,
+      page(
+        'Account exists',
+        '<h1>An account with this e-mail address already exists</h1><p>Sign in with your e-mail and password, then connect Google in Settings.</p>',
+      ),
+    );
+  }
+  // A new address gets its password now; another request may have claimed it meanwhile.
+  const claimed = !checked.isNew
+    || (await claimIdentity(db, identity.subject, secret))
+    || (await checkIdentitySecret(db, identity.subject, secret)) === 'match';
+  if (!claimed) {
+    return sendHtml(ctx.res, 401, page('Sign-in refused', '<h1>Incorrect password for this Google address</h1><p>Start again from the app.</p>'));
+  }
+
   let appLink: string;
   if (source === 'desktop-link') {
     appLink = `orvalis://auth-link?token=${encodeURIComponent(createLinkGrant(db, identity))}`;
   } else {
-    let user = findUserByGoogleSubject(db, identity.subject);
-    if (!user) {
-      // Never sign into an existing password account on the stand-in's word alone:
-      // its owner links Google from Settings after signing in with the password.
-      if (findUserByEmail(db, email)) {
-        return sendHtml(
-          ctx.res,
-          409,
-          page(
-            'Account exists',
-            '<h1>An account with this e-mail address already exists</h1><p>Sign in with your e-mail and password, then connect Google in Settings.</p>',
-          ),
-        );
-      }
-      user = createUser(db, { email, passwordHash: null, google: identity });
-    }
+    user ??= createUser(db, { email, passwordHash: null, google: identity });
     appLink = `orvalis://auth?token=${encodeURIComponent(issueAccessToken(db, user.id))}`;
   }
   sendHtml(

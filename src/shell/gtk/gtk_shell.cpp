@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "shell/event_name.h"
 #include "shell/open_url.h"
 #include "shell/shell.h"
+#include "shell/updater.h"
 #include "shell/gtk/page_script.h"
 
 namespace vcc::shell {
@@ -39,6 +41,20 @@ void onMainLoop(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// The program's own file. Once an update has been renamed over it the
+// kernel reports the old file's name with " (deleted)" appended; the name is
+// still the right one to start.
+std::optional<std::string> ownProgramPath() {
+  g_autofree char* self = g_file_read_link("/proc/self/exe", nullptr);
+  if (!self) return std::nullopt;
+  std::string path = self;
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted) && !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+    path.resize(path.size() - kDeleted.size());
+  }
+  return path;
 }
 
 std::string errorText(GError* error) {
@@ -148,6 +164,7 @@ class GtkShell final : public Shell, public FileDialog {
   ShellConfig config_;
   CommandTable commands_;
   std::unique_ptr<Dispatcher> dispatcher_;
+  std::shared_ptr<Updater> updater_;
   std::function<void(std::string_view)> listenObserver_;
   std::function<void(Shell&)> readyHook_;
 
@@ -198,6 +215,17 @@ std::optional<std::string> GtkShell::start(const ShellConfig& config) {
                    this);
 
   if (config_.automation) enableAutomation();
+  UpdaterSettings updates;
+  updates.manifestUrls = config_.updater.manifestUrls;
+  updates.publicKey = config_.updater.publicKey;
+#ifdef VCC_AUTOMATION
+  // Test sessions sign their releases with a key made for the test.
+  if (const char* key = g_getenv("VCC_UPDATE_PUBLIC_KEY"); key && config_.automation) updates.publicKey = key;
+#endif
+  updates.currentVersion = config_.version;
+  updates.programPath = ownProgramPath().value_or("");
+  updates.installAsPackage = installsAsPackage(updates.programPath);
+  updater_ = std::make_shared<Updater>(std::move(updates));
   dispatcher_ = std::make_unique<Dispatcher>(std::move(commands_), serviceTable());
   return std::nullopt;
 }
@@ -397,6 +425,26 @@ CommandTable GtkShell::serviceTable() {
     reply(CommandResult::success(nullptr));
     gtk_main_quit();
   };
+  // Both talk to the network and the disk, so they run off the main loop.
+  table[std::string(services::kUpdateCheck)] = [this](const Json&, Reply reply) {
+    std::thread([updater = updater_, current = config_.version, reply = std::move(reply)] {
+      auto result = updater->check();
+      if (auto* error = std::get_if<std::string>(&result)) return reply(CommandResult::failure(*error));
+      const auto& offer = std::get<std::optional<UpdateOffer>>(result);
+      if (!offer) return reply(CommandResult::success(nullptr));
+      reply(CommandResult::success(Json{{"available", true},
+                                        {"version", offer->version},
+                                        {"currentVersion", current},
+                                        {"date", offer->pubDate},
+                                        {"body", offer->notes}}));
+    }).detach();
+  };
+  table[std::string(services::kUpdateInstall)] = [this](const Json&, Reply reply) {
+    std::thread([updater = updater_, reply = std::move(reply)] {
+      auto error = updater->install();
+      reply(error ? CommandResult::failure(*error) : CommandResult::success(nullptr));
+    }).detach();
+  };
   table[std::string(services::kMessageDialog)] = [this](const Json& args, Reply reply) {
     auto message = args.find("message");
     auto title = args.find("title");
@@ -466,9 +514,9 @@ std::optional<std::string> GtkShell::restart() {
     args.emplace_back(raw.substr(start, end - start));
     start = end + 1;
   }
-  g_autofree char* self = g_file_read_link("/proc/self/exe", nullptr);
+  auto self = ownProgramPath();
   if (!self || args.empty()) return std::string("cannot find the program's own path");
-  std::vector<char*> argv{self};
+  std::vector<char*> argv{self->data()};
   for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
   argv.push_back(nullptr);
   GError* error = nullptr;

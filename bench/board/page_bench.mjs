@@ -1,0 +1,127 @@
+// Stepping through a long game in the real program: time from a click to the next painted
+// frame, per step, with the navigation buttons and with clicks in the move list, beside the
+// same measure for a click that changes nothing. Prints figures; asserts nothing.
+// Run: node bench/board/page_bench.mjs   (needs the automation build in build/ and the
+// local coaching service at the program's API address; scripts/bench.sh board starts one)
+import { readFileSync } from 'node:fs';
+
+import { startDisplay } from '../../e2e/lib/display.js';
+import { openSession, startDriver } from '../../e2e/lib/driver.js';
+import { repoRoot, waitFor } from '../../e2e/lib/env.js';
+import { benchmarkGame } from './game.mjs';
+
+const FLOOR_EVERY = 4;
+const FRAME_MS = 1000 / 60;
+const apiBase = JSON.parse(readFileSync(`${repoRoot}/build/settings.json`, 'utf8')).apiBase;
+
+async function call(path, body, token, method = 'POST') {
+  const res = await fetch(apiBase + path, {
+    method,
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`${path}: HTTP ${res.status} ${await res.text()}`);
+  return res.json();
+}
+
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+};
+
+// Each click's event time and the moment after the frame that follows it was painted
+// (a message posted from the frame's animation callback runs once the frame is done).
+function installProbe() {
+  window.__boardBench = [];
+  document.addEventListener(
+    'click',
+    (event) => {
+      const now = performance.now();
+      const start = event.timeStamp > 0 && now - event.timeStamp < 1000 ? event.timeStamp : now;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => window.__boardBench.push(performance.now() - start);
+        channel.port2.postMessage(null);
+      });
+    },
+    true,
+  );
+}
+
+async function measuredClick(browser, element) {
+  const before = await browser.execute(() => window.__boardBench.length);
+  await element.click();
+  return waitFor(() => browser.execute((n) => (window.__boardBench.length > n ? window.__boardBench[n] : null), before), {
+    what: 'the painted frame after a click',
+  });
+}
+
+const game = benchmarkGame();
+const { access_token: token } = await call('/auth/register', { email: `bench-${Date.now()}@example.com`, password: 'benchmark password 1' });
+// A new account would first meet the onboarding wizard.
+await call('/auth/me', { show_onboarding_wizard: false }, token, 'PUT');
+const session = await call('/coaching-sessions', { root_fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', root_pgn: game.pgn, name: 'Board benchmark' }, token);
+
+const screen = await startDisplay();
+const driver = await startDriver(screen);
+const browser = await openSession(driver, { link: `orvalis://auth?token=${encodeURIComponent(token)}` });
+try {
+  await waitFor(() => browser.execute(() => localStorage.getItem('chess-coach-desktop-store')?.includes('"token":"') ?? false), {
+    what: 'signed in',
+  });
+  await browser.execute((link) => window.__host.emit('deep-link-analyze', link), `orvalis://analyze?session=${session.id}`);
+  await waitFor(() => browser.execute(() => document.querySelector('.move-list-move') !== null), { what: 'the move list', timeoutMs: 20000 });
+  await browser.execute(installProbe);
+
+  const label = await browser.$('[data-testid="board-move-label"]');
+  const floor = [];
+  let steps = 0;
+  // Floor clicks are interleaved with the steps, so both see the same load.
+  const withFloor = async (element) => {
+    const step = await measuredClick(browser, element);
+    if (++steps % FLOOR_EVERY === 0) floor.push(await measuredClick(browser, label));
+    return step;
+  };
+
+  // Buttons: the whole main line forward, then back a stretch.
+  const buttons = [];
+  const next = await browser.$('button[title="Next move"]');
+  const previous = await browser.$('button[title="Previous move"]');
+  const first = await browser.$('button[title="First move"]');
+  if (await first.isEnabled()) await first.click();
+  for (let i = 0; i < game.plies; i++) buttons.push(await withFloor(next));
+  for (let i = 0; i < 40; i++) buttons.push(await withFloor(previous));
+
+  // The move list: every side line opened, then every move clicked in the order shown.
+  for (let toggle = await browser.$('[title="Expand variation"]'); await toggle.isExisting(); toggle = await browser.$('[title="Expand variation"]')) {
+    await toggle.click();
+  }
+  const list = [];
+  const points = await browser.execute(() => [...document.querySelectorAll('.move-list-move')].map((m) => [m.dataset.node, m.dataset.index]));
+  for (const [node, index] of points) {
+    list.push(await withFloor(await browser.$(`.move-list-move[data-node="${node}"][data-index="${index}"]`)));
+  }
+
+  const layout = await browser.execute(() => document.querySelector('[data-layout]')?.getAttribute('data-layout') ?? 'unknown');
+  const row = (name, values) => {
+    const median = percentile(values, 0.5);
+    const p95 = percentile(values, 0.95);
+    return `${name.padEnd(28)} median ${median.toFixed(1).padStart(6)} ms  p95 ${p95.toFixed(1).padStart(6)} ms  (${values.length} steps)`;
+  };
+  console.log(`game: ${game.plies} half-moves, ${game.sideLines} side lines; workspace layout ${layout}`);
+  console.log(row('floor (click, no change)', floor));
+  console.log(row('navigation buttons', buttons));
+  console.log(row('move list clicks', list));
+  const floorMedian = percentile(floor, 0.5);
+  for (const [name, values] of [['buttons', buttons], ['move list', list]]) {
+    const over = percentile(values, 0.95) - percentile(floor, 0.95);
+    console.log(
+      `${name}: median ${(percentile(values, 0.5) - floorMedian).toFixed(1)} ms, p95 ${over.toFixed(1)} ms over the floor ` +
+        `(target: within one frame, ${FRAME_MS.toFixed(1)} ms)`,
+    );
+  }
+} finally {
+  await browser.deleteSession().catch(() => {});
+  await driver.stop();
+  await screen.stop();
+}

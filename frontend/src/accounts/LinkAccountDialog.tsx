@@ -1,0 +1,69 @@
+import type { Platform, UserAccounts } from '../api/wire';
+import { useAppStore } from '../store';
+import { useAccountLinkController } from './AccountLinkController';
+import { PLATFORM_HEADINGS } from './ChessAccountsEditor';
+import './accounts.css';
+
+export interface LinkAccountDialogProps {
+  open: boolean;
+  onClose(): void;
+  /** Called with the updated record after each successful link. */
+  onLinked(record: UserAccounts): void;
+}
+
+const PLACEHOLDERS: Record<Platform, string> = { lichess: 'lichess username', chessdotcom: 'chess.com username' };
+
+/** Links own accounts from the game library; stays open after a link so another can follow. */
+export function LinkAccountDialog({ open, onClose, onLinked }: LinkAccountDialogProps) {
+  const record = useAppStore((state) => state.userAccounts);
+  const controller = useAccountLinkController({ record, onRecordUpdated: onLinked });
+  if (!open) return null;
+  return (
+    <div className="modal-overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
+      <div className="link-dialog" role="dialog" aria-label="Link a chess account">
+        <div className="link-dialog__header">
+          <h3>Link a chess account</h3>
+          <button type="button" className="dialog-close" aria-label="Close" onClick={onClose}>
+            ✕
+          </button>
+        </div>
+        <p className="link-dialog__text">Connect your Lichess or Chess.com account to sync your games automatically.</p>
+        {(['lichess', 'chessdotcom'] as const).map((platform) => {
+          const text = controller.input[platform] ?? '';
+          const busy = controller.busy[platform] ?? false;
+          const error = controller.error[platform];
+          return (
+            <section key={platform} className="link-dialog__row" aria-label={PLATFORM_HEADINGS[platform]}>
+              <h4 className="accounts-heading">{PLATFORM_HEADINGS[platform]}</h4>
+              <div className="accounts-row">
+                <input
+                  className="text-input"
+                  placeholder={PLACEHOLDERS[platform]}
+                  value={text}
+                  onChange={(event) => controller.setInput(platform, event.target.value)}
+                  onKeyDown={(event) => {
+                    if (event.key === 'Enter') void controller.link(platform, false);
+                  }}
+                />
+                <button
+                  type="button"
+                  className="btn-primary accounts-row__button"
+                  disabled={busy || text.trim() === ''}
+                  onClick={() => void controller.link(platform, false)}
+                >
+                  {busy ? 'Linking…' : 'Link'}
+                </button>
+              </div>
+              {error && <p className="accounts-error">{error}</p>}
+            </section>
+          );
+        })}
+        <div className="link-dialog__footer">
+          <button type="button" className="btn-secondary" onClick={onClose}>
+            Done
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,136 @@
+import { useShallow } from 'zustand/react/shallow';
+import type { ErrorSummary, GameAnalysisResult, GameSummary } from '../api/wire/analysis';
+import { useAppStore } from '../store';
+import type { BoardState } from '../store/types';
+import { AnalyzingIndicator } from './AnalyzingIndicator';
+import { EvalGraph } from './EvalGraph';
+import { KeyPositions } from './KeyPositions';
+import { mainLinePoint } from './mainLine';
+import type { Perspective } from './wording';
+import './analysis.css';
+
+export interface GameSummaryPanelProps {
+  onPreviewFen?(fen: string | null): void;
+  perspective?: Perspective;
+}
+
+const ERROR_ROWS: { label: string; kind: 'blunders' | 'mistakes' | 'inaccuracies'; colour: string }[] = [
+  { label: 'Blunders', kind: 'blunders', colour: '#e53935' },
+  { label: 'Mistakes', kind: 'mistakes', colour: '#f5a623' },
+  { label: 'Inaccuracies', kind: 'inaccuracies', colour: '#c8a000' },
+];
+
+const count = (summary: Partial<ErrorSummary> | undefined, key: keyof ErrorSummary) => {
+  const value = summary?.[key];
+  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
+};
+
+function ErrorTable({ summary, perspective }: { summary: Partial<ErrorSummary>; perspective: Perspective }) {
+  const mine = perspective ?? 'white';
+  const theirs = mine === 'white' ? 'black' : 'white';
+  return (
+    <table className="game-errors">
+      <thead>
+        <tr>
+          <th />
+          <th>{perspective ? 'You' : 'White'}</th>
+          <th>{perspective ? 'Your opponent' : 'Black'}</th>
+        </tr>
+      </thead>
+      <tbody>
+        {ERROR_ROWS.map((row) => (
+          <tr key={row.kind}>
+            <td style={{ color: row.colour }}>{row.label}</td>
+            <td>{count(summary, `${row.kind}_${mine}`)}</td>
+            <td>{count(summary, `${row.kind}_${theirs}`)}</td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+function GameResultCards({
+  result, board, perspective, onPreviewFen,
+}: { result: GameAnalysisResult; board: BoardState | null; perspective: Perspective; onPreviewFen?(fen: string | null): void }) {
+  const navigateToMove = useAppStore((s) => s.navigateToMove);
+  const moves = result.annotated_moves;
+  const fenBefore = (halfMove: number) => moves.find((m) => m.half_move === halfMove)?.fen_before ?? null;
+  // Moves the board to the main-line position after `moveIndex` (−1: the start).
+  const goTo = (moveIndex: number, fen: string | null) => {
+    const point = board && mainLinePoint(board.moveTree, board.pgn, moveIndex, fen);
+    if (point) navigateToMove(point.nodeId, point.moveIndex);
+  };
+  const withPgn = Boolean(board?.pgn);
+  return (
+    <>
+      <section className="analysis-card">
+        <h3 className="analysis-card__title">Game</h3>
+        <ErrorTable summary={result.error_summary ?? {}} perspective={perspective} />
+        <EvalGraph
+          moves={moves}
+          transitions={result.phase_transitions ?? []}
+          currentHalfMove={withPgn && board?.activeNodeId === 0 ? board.activeMoveIndex + 1 : null}
+          onHover={withPgn ? (h) => onPreviewFen?.(h === null ? null : fenBefore(h)) : undefined}
+          onSelect={withPgn ? (h) => goTo(h - 2, fenBefore(h)) : undefined}
+        />
+      </section>
+      <KeyPositions
+        result={result}
+        onPreviewFen={onPreviewFen}
+        onSelect={(h) => {
+          onPreviewFen?.(null);
+          goTo(h - 1, fenBefore(h + 1));
+        }}
+      />
+    </>
+  );
+}
+
+function SummaryCards({ summary }: { summary: GameSummary }) {
+  const white = summary.error_summary?.accuracy_score_white;
+  const black = summary.error_summary?.accuracy_score_black;
+  return (
+    <>
+      <section className="analysis-card">
+        <h3 className="analysis-card__title">Opening</h3>
+        {summary.opening_name && <p className="game-opening">{summary.opening_name}</p>}
+      </section>
+      {summary.error_summary && (
+        <section className="analysis-card">
+          <h3 className="analysis-card__title">Accuracy</h3>
+          {typeof white === 'number' && <p className="game-accuracy">♙ White: {Math.round(white)}%</p>}
+          {typeof black === 'number' && <p className="game-accuracy">♟ Black: {Math.round(black)}%</p>}
+        </section>
+      )}
+    </>
+  );
+}
+
+/** What the analysis of the session's game found, or how far it has got. */
+export function GameSummaryPanel({ onPreviewFen, perspective = null }: GameSummaryPanelProps) {
+  const { result, summary, readiness, board } = useAppStore(
+    useShallow((s) => ({
+      result: s.gameAnalysisResult,
+      summary: s.gameSummary,
+      readiness: s.gameAnalysisReadiness,
+      board: s.boardState,
+    })),
+  );
+  const hasPgn = Boolean(board?.pgn);
+  let content;
+  if (result) {
+    content = <GameResultCards result={result} board={board} perspective={perspective} onPreviewFen={onPreviewFen} />;
+  } else if (summary) {
+    content = <SummaryCards summary={summary} />;
+  } else if (hasPgn && readiness === 'running') {
+    content = <AnalyzingIndicator size={120} label="Analyzing game…" />;
+  } else if (!hasPgn) {
+    content = <p className="game-summary__note">Analyze a game (not just a position) to see game stats here.</p>;
+  } else if (readiness === 'idle') {
+    content = <p className="game-summary__note">Game analysis is processing — check back shortly.</p>;
+  } else {
+    content = null;
+  }
+  return <div className="analysis-cards game-summary">{content}</div>;
+}

@@ -1,0 +1,142 @@
+// The engine's candidate moves as rows: scores, bar widths and continuations in SAN.
+import { Chess } from 'chess.js';
+import type { AnnotatedMove, StockfishResult } from '../api/wire/analysis';
+import { fenKey, rootFenFromPgn } from '../chess';
+
+/** Bar width in per cent of a score against the best line's score. */
+export function candidateBarWidth(cp: number | null | undefined, mate: number | null | undefined, reference: number): number {
+  if (mate !== null && mate !== undefined) return mate > 0 ? 100 : 5;
+  if (cp === null || cp === undefined || !Number.isFinite(cp)) return 0;
+  const r = Math.abs(reference) < 1 || !Number.isFinite(reference) ? 1 : Math.abs(reference);
+  return Math.min(100, Math.max(8, Math.round((cp / r) * 100)));
+}
+
+/** "#3", "+0.4", "-1.2"; null when there is no score. */
+export function formatScore(cp: number | null | undefined, mate: number | null | undefined): string | null {
+  if (mate !== null && mate !== undefined) return `#${mate}`;
+  if (cp === null || cp === undefined || !Number.isFinite(cp)) return null;
+  const pawns = (cp / 100).toFixed(1);
+  return cp >= 0 ? `+${pawns}` : pawns;
+}
+
+const NO_SCORE = '—';
+
+/** The score as shown, with a dash for a missing one. */
+export const scoreText = (cp: number | null | undefined, mate: number | null | undefined) => formatScore(cp, mate) ?? NO_SCORE;
+
+function uciMove(uci: string): { from: string; to: string; promotion?: string } {
+  return { from: uci.slice(0, 2), to: uci.slice(2, 4), ...(uci.length > 4 ? { promotion: uci.slice(4, 5) } : {}) };
+}
+
+/** A line of UCI moves from `fen` written with move numbers, e.g. "12... Nf6 13. Bg5". */
+export function formatContinuation(fen: string, uciMoves: readonly string[]): string {
+  let chess: Chess;
+  try {
+    chess = new Chess(fen);
+  } catch {
+    return '';
+  }
+  const fields = fen.trim().split(/\s+/);
+  const parsed = Number.parseInt(fields[5] ?? '', 10);
+  const startNumber = Number.isFinite(parsed) ? parsed : 1;
+  const whiteStarts = fields[1] === 'w';
+  const parts: string[] = [];
+  for (const [i, uci] of uciMoves.entries()) {
+    let san: string;
+    try {
+      san = chess.move(uciMove(uci)).san;
+    } catch {
+      break;
+    }
+    const number = startNumber + Math.floor((i + (whiteStarts ? 0 : 1)) / 2);
+    const whiteMove = (i % 2 === 0) === whiteStarts;
+    if (whiteMove) parts.push(`${number}. ${san}`);
+    else if (i === 0) parts.push(`${number}... ${san}`);
+    else parts.push(san);
+  }
+  return parts.join(' ');
+}
+
+export interface PlayedMove {
+  san: string;
+  uci: string;
+}
+
+/** The move the game played from the position `fen`, if the game reaches it. */
+export function findPlayedMove(pgn: string, fen: string): PlayedMove | null {
+  try {
+    const game = new Chess();
+    game.loadPgn(pgn);
+    const moves = game.history({ verbose: true });
+    const replay = new Chess(rootFenFromPgn(pgn));
+    const key = fenKey(fen);
+    for (const move of moves) {
+      if (fenKey(replay.fen()) === key) return { san: move.san, uci: move.from + move.to + (move.promotion ?? '') };
+      replay.move(move.san);
+    }
+  } catch {
+    // An unreadable game has no played move.
+  }
+  return null;
+}
+
+export interface CandidateRow {
+  san: string;
+  uci: string | null;
+  barWidth: number;
+  /** The best line is coloured as such; the others and the played move in the info colour. */
+  best: boolean;
+  score: string;
+  continuation: string;
+  /** The move the game played here. */
+  played: boolean;
+  /** The extra row of a played move that is not among the candidates. */
+  extra: boolean;
+}
+
+const MAX_CANDIDATES = 5;
+const CONTINUATION_MOVES = 3;
+
+function positionAfter(fen: string, uci: string): string | null {
+  try {
+    const chess = new Chess(fen);
+    chess.move(uciMove(uci));
+    return chess.fen();
+  } catch {
+    return null;
+  }
+}
+
+/** Rows for the candidate lines of `result`, plus the game's move when the engine did not list it. */
+export function candidateRows(
+  result: StockfishResult,
+  fen: string,
+  pgn: string | null | undefined,
+  annotatedMoves: readonly AnnotatedMove[] | undefined,
+): CandidateRow[] {
+  const lines = [...result.lines].sort((a, b) => a.rank - b.rank).slice(0, MAX_CANDIDATES);
+  const reference = lines[0]?.score_cp ?? 100;
+  const played = pgn ? findPlayedMove(pgn, fen) : null;
+  const rows = lines.map((line): CandidateRow => {
+    const after = positionAfter(fen, line.move_uci);
+    return {
+      san: line.move_san,
+      uci: line.move_uci,
+      barWidth: candidateBarWidth(line.score_cp, line.score_mate, reference),
+      best: line.rank === 1,
+      score: scoreText(line.score_cp, line.score_mate),
+      continuation: after ? formatContinuation(after, line.pv.slice(1, 1 + CONTINUATION_MOVES)) : '',
+      played: played !== null && line.move_uci === played.uci,
+      extra: false,
+    };
+  });
+  if (played && !rows.some((row) => row.played)) {
+    const key = fenKey(fen);
+    const evaluation = annotatedMoves?.find((m) => fenKey(m.fen_before) === key)?.eval_after_cp ?? null;
+    rows.push({
+      san: played.san, uci: played.uci, barWidth: candidateBarWidth(evaluation, null, reference), best: false,
+      score: scoreText(evaluation, null), continuation: '', played: true, extra: true,
+    });
+  }
+  return rows;
+}

@@ -1,0 +1,171 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import type { ChessboardProps } from 'react-chessboard/dist/chessboard/types';
+import { START_FEN } from '../chess';
+import { useAppStore } from '../store';
+import type { BoardState } from '../store/types';
+import { setupAppTest } from '../test/appTest';
+import { fenAfter, treeOf } from '../test/trees';
+import { AnalysisBoard, BoardSnapshot, BoardView } from '.';
+
+// The widget measures its container, which a test DOM cannot do; a stand-in keeps the props it got.
+let widget: ChessboardProps = {};
+let failDrawing = false;
+vi.mock('react-chessboard', () => ({
+  Chessboard: (props: ChessboardProps) => {
+    if (failDrawing) throw new Error('drawing failed');
+    widget = props;
+    return <div data-testid="chessboard" data-position={String(props.position)} />;
+  },
+}));
+
+setupAppTest();
+afterEach(() => {
+  failDrawing = false;
+  vi.restoreAllMocks();
+});
+
+const drop = (from: string, to: string) => widget.onPieceDrop!(from as never, to as never, 'wP');
+const GAME = '1. e4 e5 2. Nf3 (2. Nc3 Nf6) 2... Nc6';
+
+describe('BoardView', () => {
+  it.each([
+    ['a full FEN', fenAfter('e4'), fenAfter('e4')],
+    ['a placement alone, completed', '4k3/8/8/8/8/8/8/4K3', '4k3/8/8/8/8/8/8/4K3 w - - 0 1'],
+    ['an unusable FEN, shown as the start', 'not a position', START_FEN],
+  ])('shows %s', (_name, fen, shown) => {
+    render(<BoardView fen={fen} />);
+    expect(widget.position).toBe(shown);
+  });
+
+  it('passes the look every board shares: no animation, radius, shadow, arrows in order, last-move outline', () => {
+    render(
+      <BoardView
+        fen={START_FEN}
+        arrows={[{ from: 'e2', to: 'e4', color: 'green' }]}
+        hoverArrows={[{ from: 'g1', to: 'f3', color: 'blue' }, { from: 'zz', to: 'e4', color: 'red' }]}
+        lastMove={{ piece: 'p', fromSquare: 'e2', toSquare: 'e4', isCapture: false }}
+        showNotation={false}
+      />,
+    );
+    expect(widget).toMatchObject({
+      animationDuration: 0,
+      arePiecesDraggable: false,
+      showBoardNotation: false,
+      customBoardStyle: { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' },
+      customArrows: [['e2', 'e4', 'green'], ['g1', 'f3', 'blue']],
+    });
+    const outline = { outline: '3px solid yellow', outlineOffset: '-3px' };
+    expect(widget.customSquareStyles).toEqual({ e2: outline, e4: outline });
+  });
+
+  it.each([
+    ['a legal move', START_FEN, 'g1', 'f3', 'Nf3'],
+    ['a pawn reaching the last rank, which becomes a queen', '8/4P3/8/8/8/8/k7/4K3 w - - 0 1', 'e7', 'e8', 'e8=Q'],
+    ['an illegal move, refused', START_FEN, 'e2', 'e5', null],
+    ['a move of the side not to move, refused', START_FEN, 'e7', 'e5', null],
+  ])('entering %s', (_name, fen, from, to, san) => {
+    const onPlayMove = vi.fn();
+    render(<BoardView fen={fen} interactive onPlayMove={onPlayMove} />);
+    expect(drop(from, to)).toBe(san !== null);
+    expect(onPlayMove.mock.calls).toEqual(san ? [[san]] : []);
+  });
+
+  it('refuses every drop without a move handler', () => {
+    render(<BoardView fen={START_FEN} interactive />);
+    expect(drop('e2', 'e4')).toBe(false);
+  });
+
+  it('navigates with the buttons and labels the shown move', async () => {
+    const onNavigate = vi.fn();
+    render(<BoardView fen={START_FEN} moveTree={treeOf(GAME)} activeNodeId={1} activeMoveIndex={1} onNavigate={onNavigate} />);
+    expect(screen.getByTestId('board-move-label')).toHaveTextContent('2. Nc3');
+    for (const title of ['First move', 'Previous move', 'Next move', 'Last move']) await userEvent.click(screen.getByTitle(title));
+    expect(onNavigate.mock.calls).toEqual([[0, -1], [0, 1], [1, 1], [0, 3]]);
+    expect(screen.queryByTitle('Flip board')).toBeNull();
+  });
+
+  it('disables the backward buttons at the start and shows "start"', () => {
+    render(<BoardView fen={START_FEN} moveTree={treeOf(GAME)} onFlip={() => undefined} />);
+    expect(screen.getByTitle('First move')).toBeDisabled();
+    expect(screen.getByTitle('Previous move')).toBeDisabled();
+    expect(screen.getByTitle('Next move')).toBeEnabled();
+    expect(screen.getByTitle('Flip board')).toBeEnabled();
+    expect(screen.getByTestId('board-move-label')).toHaveTextContent('start');
+  });
+
+  it('keeps the page working when the board cannot be drawn', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    failDrawing = true;
+    render(
+      <div>
+        <BoardView fen={START_FEN} />
+        <p>still here</p>
+      </div>,
+    );
+    expect(screen.getByText('Board could not be displayed.')).toBeInTheDocument();
+    expect(screen.getByText('still here')).toBeInTheDocument();
+  });
+});
+
+const stored = (extra: Partial<BoardState> = {}): BoardState => ({
+  fen: START_FEN,
+  pgn: GAME,
+  moveTree: treeOf(GAME),
+  activeNodeId: 0,
+  activeMoveIndex: 0,
+  orientation: 'white',
+  ...extra,
+});
+
+describe('AnalysisBoard', () => {
+  it('asks for a position when the store has none', () => {
+    render(<AnalysisBoard />);
+    expect(screen.getByText('Import a position or game to use the analysis board.')).toBeInTheDocument();
+  });
+
+  it('plays dropped moves into the store, keeps the tree on an illegal drop, and flips', async () => {
+    useAppStore.getState().setBoardState(stored());
+    render(<AnalysisBoard />);
+    expect(widget.arePiecesDraggable).toBe(true);
+    const tree = useAppStore.getState().boardState!.moveTree;
+    expect(drop('e2', 'e5')).toBe(false);
+    expect(useAppStore.getState().boardState!.moveTree).toBe(tree);
+    expect(drop('d2', 'd4')).toBe(true);
+    expect(useAppStore.getState().boardState).toMatchObject({ activeNodeId: 2, fen: fenAfter('d4') });
+    expect(await screen.findByTestId('board-move-label')).toHaveTextContent('1. d4');
+    await userEvent.click(screen.getByTitle('Flip board'));
+    expect(widget.boardOrientation).toBe('black');
+  });
+
+  it('shows the root and steps nowhere for a game whose starting position cannot be read', async () => {
+    useAppStore.getState().setBoardState({ ...stored(), pgn: '[FEN "nonsense"]\n1. e4 e5', moveTree: null, fen: 'nonsense' });
+    render(<AnalysisBoard />);
+    expect(widget.position).toBe(START_FEN);
+    const before = useAppStore.getState().boardState;
+    await userEvent.click(screen.getByTitle('Next move'));
+    expect(drop('e2', 'e4')).toBe(true);
+    expect(useAppStore.getState().boardState).toBe(before);
+  });
+});
+
+describe('BoardSnapshot', () => {
+  it('restores its position on the coach board when clicked, in the board orientation', () => {
+    useAppStore.getState().setBoardState(stored({ orientation: 'black' }));
+    render(<BoardSnapshot boardState={stored({ fen: fenAfter('e4'), activeMoveIndex: 1, orientation: 'white' })} />);
+    expect(widget).toMatchObject({ boardOrientation: 'black', showBoardNotation: false, arePiecesDraggable: false });
+    expect(screen.queryByTitle('First move')).toBeNull();
+    fireEvent.click(screen.getByTitle('Click to restore this position'));
+    expect(useAppStore.getState().boardState).toMatchObject({ fen: fenAfter('e4'), activeMoveIndex: 1 });
+  });
+
+  it('calls its own click handler instead when given one', () => {
+    const onClick = vi.fn();
+    useAppStore.getState().setBoardState(stored());
+    const before = useAppStore.getState().boardState;
+    render(<BoardSnapshot boardState={stored({ fen: fenAfter('e4') })} onClick={onClick} />);
+    fireEvent.click(screen.getByTitle('Click to restore this position'));
+    expect(onClick).toHaveBeenCalledTimes(1);
+    expect(useAppStore.getState().boardState).toBe(before);
+  });
+});

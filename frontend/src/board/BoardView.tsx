@@ -1,0 +1,89 @@
+import { useCallback, useId, useMemo } from 'react';
+import { Chessboard } from 'react-chessboard';
+import type { Arrow as WidgetArrow, CustomSquareStyles, Square } from 'react-chessboard/dist/chessboard/types';
+import { BoardControls } from './BoardControls';
+import { BoardErrorGuard } from './BoardErrorGuard';
+import { dropMoveSan, pgnMainLine, usableFen } from './boardPosition';
+import { navigationTargets } from './navigation';
+import type { Arrow, BoardViewProps } from './types';
+import './board.css';
+
+const BOARD_STYLE = { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' };
+const LAST_MOVE_OUTLINE = { outline: '3px solid yellow', outlineOffset: '-3px' };
+const SQUARE = /^[a-h][1-8]$/;
+
+function widgetArrows(arrows: readonly Arrow[] = [], hoverArrows: readonly Arrow[] = []): WidgetArrow[] {
+  return [...arrows, ...hoverArrows]
+    .filter((a) => SQUARE.test(a.from) && SQUARE.test(a.to))
+    .map((a) => [a.from as Square, a.to as Square, a.color]);
+}
+
+/** A chessboard with navigation controls under it; see `BoardViewProps`. */
+export function BoardView(props: BoardViewProps) {
+  return (
+    <BoardErrorGuard>
+      <BoardViewInner {...props} />
+    </BoardErrorGuard>
+  );
+}
+
+function BoardViewInner({
+  fen,
+  pgn,
+  moveTree,
+  orientation = 'white',
+  interactive = false,
+  onPlayMove,
+  activeNodeId = 0,
+  activeMoveIndex = 0,
+  onNavigate,
+  onFlip,
+  arrows,
+  hoverArrows,
+  showNav = true,
+  showNotation = true,
+  lastMove,
+  boardMaxWidth = 320,
+}: BoardViewProps) {
+  const id = useId();
+  const position = useMemo(() => usableFen(fen), [fen]);
+  const customArrows = useMemo(() => widgetArrows(arrows, hoverArrows), [arrows, hoverArrows]);
+  const squareStyles = useMemo<CustomSquareStyles>(
+    () => (lastMove ? { [lastMove.fromSquare]: LAST_MOVE_OUTLINE, [lastMove.toSquare]: LAST_MOVE_OUTLINE } : {}),
+    [lastMove],
+  );
+  const targets = useMemo(
+    () => (showNav ? navigationTargets(moveTree, moveTree ? [] : pgnMainLine(pgn), activeNodeId, activeMoveIndex) : null),
+    [showNav, moveTree, pgn, activeNodeId, activeMoveIndex],
+  );
+  const onPieceDrop = useCallback(
+    (from: Square, to: Square) => {
+      if (!to || !onPlayMove) return false;
+      const san = dropMoveSan(position, from, to);
+      if (san === null) return false;
+      onPlayMove(san);
+      return true;
+    },
+    [position, onPlayMove],
+  );
+
+  return (
+    <div className="board-view" style={{ maxWidth: Number.isFinite(boardMaxWidth) ? boardMaxWidth : undefined }}>
+      <Chessboard
+        id={id}
+        position={position}
+        boardOrientation={orientation}
+        arePiecesDraggable={interactive}
+        onPieceDrop={onPieceDrop}
+        // A promotion always makes a queen: no choice is offered.
+        onPromotionCheck={() => false}
+        customArrows={customArrows}
+        customSquareStyles={squareStyles}
+        customBoardStyle={BOARD_STYLE}
+        animationDuration={0}
+        showBoardNotation={showNotation}
+      />
+      {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} />}
+    </div>
+  );
+}

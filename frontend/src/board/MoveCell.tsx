@@ -1,0 +1,33 @@
+import { memo } from 'react';
+import type { KeyPosition } from '../api/wire/analysis';
+import { KeyPositionBadge } from './KeyPositionBadge';
+import { useMoveHandlers } from './moveListContext';
+import type { MoveRef } from './moveListModel';
+
+interface Props {
+  move: MoveRef;
+  active: boolean;
+  mark?: KeyPosition;
+}
+
+/** One clickable move; the active one is highlighted and scrolled to by the list. */
+export const MoveCell = memo(function MoveCell({ move, active, mark }: Props) {
+  const handlers = useMoveHandlers();
+  return (
+    <span
+      role="button"
+      className={active ? 'move-list-move active' : 'move-list-move'}
+      data-node={move.nodeId}
+      data-index={move.moveIndex}
+      aria-current={active ? 'true' : undefined}
+      onMouseEnter={() => handlers.enter(move)}
+      onMouseLeave={handlers.leave}
+      // Only the main button navigates; the right one opens the menu.
+      onClick={(event) => event.button === 0 && handlers.click(move)}
+      onContextMenu={(event) => handlers.menu(event, move)}
+    >
+      {mark && <KeyPositionBadge axes={mark.axes} reason={mark.key_reason ?? ''} />}
+      {move.san}
+    </span>
+  );
+});

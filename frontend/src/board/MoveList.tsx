@@ -1,0 +1,119 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { positionAt, rootFenFromPgn } from '../chess';
+import { useAppStore } from '../store';
+import { errorKeyPositions } from './keyPositions';
+import { MoveContextMenu, type MoveMenuTarget } from './MoveContextMenu';
+import { MoveFlow } from './MoveFlow';
+import { MoveGrid } from './MoveGrid';
+import { MoveHandlersContext, MoveListViewContext, type MoveHandlers, type MoveListView } from './moveListContext';
+import { indexTree } from './moveListModel';
+import type { MoveListProps } from './types';
+import { useColumnCount } from './useColumnCount';
+import { EMPTY_MEMORY, rememberVariations, toggleVariation } from './variationMemory';
+import './MoveList.css';
+
+/** The coach board's moves with all their variations; see `MoveListProps`. */
+export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
+  const board = useAppStore((s) => s.boardState);
+  const keyPositions = useAppStore((s) => s.gameAnalysisResult?.key_positions);
+  const tree = board?.moveTree ?? null;
+  const activeNodeId = board?.activeNodeId ?? 0;
+  const activeMoveIndex = (board?.activeMoveIndex ?? 0) - 1;
+
+  const index = useMemo(() => (tree ? indexTree(tree) : null), [tree]);
+  const [memory, setMemory] = useState(EMPTY_MEMORY);
+  const remembered = rememberVariations(memory, tree, index, activeNodeId);
+  // Adjusting state while drawing: a new variation is folded before it is ever painted.
+  if (remembered !== memory) setMemory(remembered);
+  const toggle = useCallback((nodeId: number) => setMemory((m) => toggleVariation(m, nodeId)), []);
+
+  const keyMarks = useMemo(() => errorKeyPositions(keyPositions), [keyPositions]);
+  useKeyPositionLog(keyPositions, keyMarks, index);
+
+  const [menu, setMenu] = useState<MoveMenuTarget | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const hoverFen = useRef(onHoverFen);
+  hoverFen.current = onHoverFen;
+  const handlers = useMemo<MoveHandlers>(
+    () => ({
+      enter(move) {
+        const current = useAppStore.getState().boardState;
+        if (!current?.moveTree || !hoverFen.current) return;
+        try {
+          hoverFen.current(positionAt(current.moveTree, move.nodeId, move.moveIndex, rootFenFromPgn(current.pgn)));
+        } catch {
+          // No preview for a tree whose root position cannot be loaded.
+        }
+      },
+      leave: () => hoverFen.current?.(null),
+      click: (move) => useAppStore.getState().navigateToMove(move.nodeId, move.moveIndex),
+      menu(event, move) {
+        event.preventDefault();
+        setMenu({ nodeId: move.nodeId, moveIndex: move.moveIndex, x: event.clientX, y: event.clientY, onRootLine: move.nodeId === 0 });
+      },
+    }),
+    [],
+  );
+
+  const [container, setContainer] = useState<HTMLDivElement | null>(null);
+  const columns = useColumnCount(container);
+  useEffect(() => {
+    const active = container?.querySelector('.move-list-move.active');
+    // Not every engine implements the smooth form.
+    active?.scrollIntoView?.({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
+  }, [container, activeNodeId, activeMoveIndex]);
+
+  const view = useMemo<MoveListView | null>(
+    () =>
+      index && {
+        index,
+        activeNodeId,
+        activeMoveIndex,
+        collapsed: remembered.collapsed,
+        toggle,
+        keyMarks,
+      },
+    [index, activeNodeId, activeMoveIndex, remembered.collapsed, toggle, keyMarks],
+  );
+
+  if (!view || !index?.root || index.root.moves.length === 0) return null;
+  return (
+    <MoveHandlersContext.Provider value={handlers}>
+      <MoveListViewContext.Provider value={view}>
+        <div
+          ref={setContainer}
+          className={layout === 'linear' ? 'move-list move-list--linear' : 'move-list move-list--grid'}
+          data-testid="move-list"
+          onContextMenu={(event) => event.preventDefault()}
+        >
+          {layout === 'linear' ? <MoveFlow /> : <MoveGrid columns={columns} />}
+        </div>
+        {menu && (
+          <MoveContextMenu
+            target={menu}
+            onClose={closeMenu}
+            onDeleteFromHere={() => useAppStore.getState().deleteMoveFromHere(menu.nodeId, menu.moveIndex)}
+            onDeleteVariation={() => useAppStore.getState().deleteMoveVariation(menu.nodeId)}
+          />
+        )}
+      </MoveListViewContext.Provider>
+    </MoveHandlersContext.Provider>
+  );
+}
+
+/** Diagnostic lines in the web view's console whenever the game analysis' key positions change. */
+function useKeyPositionLog(
+  keyPositions: unknown,
+  keyMarks: ReadonlyMap<number, unknown>,
+  index: ReturnType<typeof indexTree> | null,
+) {
+  const indexRef = useRef(index);
+  indexRef.current = index;
+  useEffect(() => {
+    if (!keyPositions) return;
+    console.log('[MoveList] keyPositions error map:', [...keyMarks.entries()], 'raw:', keyPositions);
+    indexRef.current?.root?.moves.forEach((san, i) =>
+      console.log(`[MoveList] chip san=${san} moveIdx=${i} lookupHalfMove=${i + 1} kp=`, keyMarks.get(i + 1)),
+    );
+  }, [keyPositions, keyMarks]);
+}

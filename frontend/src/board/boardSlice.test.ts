@@ -1,0 +1,149 @@
+import { http, HttpResponse } from 'msw';
+import { START_FEN, fenKey, type MoveTree } from '../chess';
+import { useAppStore } from '../store';
+import type { BoardState } from '../store/types';
+import { setupAppTest } from '../test/appTest';
+import { apiUrl, server } from '../test/server';
+import { fenAfter, shape, treeOf } from '../test/trees';
+
+setupAppTest();
+
+const GAME = '1. e4 e5 2. Nf3 Nc6 3. Bb5 (3. Bc4 Bc5) 3... a6 4. Ba4 Nf6';
+
+function boardOf(pgn: string, activeMoveIndex = 0, extra: Partial<BoardState> = {}): BoardState {
+  return { fen: START_FEN, pgn, moveTree: treeOf(pgn), activeNodeId: 0, activeMoveIndex, orientation: 'white', ...extra };
+}
+
+const store = () => useAppStore.getState();
+const board = () => store().boardState!;
+
+describe('navigateToMove', () => {
+  it('shows the point with its last move and the cached readiness', () => {
+    store().setBoardState(boardOf(GAME));
+    store().setFenReadiness(fenAfter('e4', 'e5', 'Nf3', 'Nc6', 'Bc4'), 'full_done');
+    store().navigateToMove(1, 0);
+    expect(board()).toMatchObject({ fen: fenAfter('e4', 'e5', 'Nf3', 'Nc6', 'Bc4'), activeNodeId: 1, activeMoveIndex: 1 });
+    expect(board().lastMove).toMatchObject({ piece: 'b', fromSquare: 'f1', toSquare: 'c4' });
+    expect(store().readiness).toBe('full_done');
+  });
+
+  it('clears the position analysis only when the position changes', () => {
+    const result = { eval: 1 } as never;
+    store().setBoardState(boardOf(GAME, 1, { fen: fenAfter('e4') }));
+    useAppStore.setState({ stockfishResult: result, positionFeatures: result, readiness: 'full_done' });
+    store().navigateToMove(0, 0);
+    expect(store()).toMatchObject({ stockfishResult: result, positionFeatures: result, readiness: 'pending' });
+    store().navigateToMove(0, 1);
+    expect(store()).toMatchObject({ stockfishResult: null, positionFeatures: null });
+  });
+
+  it('goes to the start of the root with no last move', () => {
+    store().setBoardState(boardOf(GAME, 3));
+    store().navigateToMove(0, -1);
+    expect(board()).toMatchObject({ fen: START_FEN, activeMoveIndex: 0, lastMove: undefined });
+  });
+});
+
+describe('playMove', () => {
+  it('opens a variation in the middle of the main line and follows an existing move', () => {
+    store().setBoardState(boardOf(GAME, 2));
+    store().playMove('Nc3');
+    expect(shape(board().moveTree!).at(-1)).toEqual([2, 0, 2, 'Nc3']);
+    expect(board()).toMatchObject({ activeNodeId: 2, activeMoveIndex: 1, fen: fenAfter('e4', 'e5', 'Nc3') });
+    store().navigateToMove(0, 1);
+    const tree = board().moveTree;
+    store().playMove('Nf3');
+    expect(board().moveTree).toBe(tree);
+    expect(board()).toMatchObject({ activeNodeId: 0, activeMoveIndex: 3 });
+  });
+
+  it.each([
+    ['an illegal move', GAME, 'Ke2'],
+    ['a root position the rules cannot load', '[FEN "bogus"]\n1. e4 e5', 'e4'],
+  ])('changes nothing for %s', (_name, pgn, san) => {
+    store().setBoardState(boardOf(pgn));
+    const before = store();
+    store().playMove(san);
+    expect(store().boardState).toBe(before.boardState);
+  });
+
+  it('starts a tree for a board state without one', () => {
+    store().setBoardState({ ...boardOf(''), moveTree: null, pgn: undefined });
+    useAppStore.setState({ boardState: { ...board(), moveTree: null } });
+    store().playMove('d4');
+    expect(shape(board().moveTree!)).toEqual([[0, -1, 0, 'd4']]);
+  });
+});
+
+describe('deletions', () => {
+  it('"Delete from here" on the fifth move keeps five moves and shows the fifth', () => {
+    store().setBoardState(boardOf(GAME, 8));
+    store().deleteMoveFromHere(0, 4);
+    expect(board().moveTree![0].moves).toEqual(['e4', 'e5', 'Nf3', 'Nc6', 'Bb5']);
+    expect(board()).toMatchObject({ activeNodeId: 0, activeMoveIndex: 5, fen: fenAfter('e4', 'e5', 'Nf3', 'Nc6', 'Bb5') });
+    expect(board().lastMove).toMatchObject({ fromSquare: 'f1', toSquare: 'b5' });
+  });
+
+  it('"Delete variation" goes to the branch point and the highlight follows it', () => {
+    store().setBoardState(boardOf(GAME, 0));
+    store().navigateToMove(1, 1);
+    store().deleteMoveVariation(1);
+    expect(shape(board().moveTree!)).toHaveLength(1);
+    expect(board()).toMatchObject({ activeNodeId: 0, activeMoveIndex: 4, fen: fenAfter('e4', 'e5', 'Nf3', 'Nc6') });
+    expect(board().lastMove).toMatchObject({ fromSquare: 'b8', toSquare: 'c6' });
+  });
+
+  it('"Clear all moves" leaves the root position without moves or highlight', () => {
+    const pgn = '[FEN "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"]\n1. e4 Kd7';
+    store().setBoardState(boardOf(pgn, 2, { fen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1' }));
+    store().navigateToMove(0, 1);
+    store().deleteMoveVariation(0);
+    expect(board().moveTree![0].moves).toEqual([]);
+    expect(board()).toMatchObject({ activeNodeId: 0, activeMoveIndex: 0, fen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1', lastMove: undefined });
+  });
+});
+
+describe('flipBoard', () => {
+  it.each([
+    ['sends one orientation update with a session open', 's1', 1],
+    ['sends nothing without a session', null, 0],
+  ])('%s', async (_name, sessionId, requests) => {
+    const bodies: unknown[] = [];
+    server.use(
+      http.patch(apiUrl('/coaching-sessions/s1'), async ({ request }) => {
+        bodies.push(await request.json());
+        return HttpResponse.json({ detail: 'down' }, { status: 500 });
+      }),
+    );
+    store().setBoardState(boardOf(GAME));
+    useAppStore.setState({ coachingSessionId: sessionId });
+    store().flipBoard();
+    expect(board().orientation).toBe('black');
+    await vi.waitFor(() => expect(bodies).toHaveLength(requests));
+    if (requests) expect(bodies[0]).toEqual({ board_orientation: 'black' });
+    // A refused update leaves the local flip in place.
+    await new Promise((r) => setTimeout(r, 10));
+    expect(board().orientation).toBe('black');
+  });
+});
+
+describe('restoreBoardSnapshot', () => {
+  it('moves to the snapshot position and keeps the variations played since', () => {
+    store().setBoardState(boardOf(GAME));
+    store().navigateToMove(0, 1);
+    const snapshot = { ...board() };
+    store().playMove('Nc3');
+    const tree: MoveTree = board().moveTree!;
+    store().restoreBoardSnapshot(snapshot);
+    expect(board().moveTree).toBe(tree);
+    expect(board()).toMatchObject({ fen: fenAfter('e4', 'e5'), activeNodeId: 0, activeMoveIndex: 2 });
+    expect(board().lastMove).toMatchObject({ fromSquare: 'e7', toSquare: 'e5' });
+  });
+
+  it("uses the snapshot's own game when the board is empty", () => {
+    const snapshot = { ...boardOf(GAME, 1), moveTree: null, fen: fenAfter('e4') };
+    store().restoreBoardSnapshot(snapshot);
+    expect(board().moveTree![0].moves[0]).toBe('e4');
+    expect(fenKey(board().fen)).toBe(fenKey(fenAfter('e4')));
+  });
+});

@@ -1,0 +1,14 @@
+export { BoardView } from './BoardView';
+export { AnalysisBoard } from './AnalysisBoard';
+export { BoardSnapshot } from './BoardSnapshot';
+export { MoveList } from './MoveList';
+export { KeyPositionBadge } from './KeyPositionBadge';
+export type {
+  AnalysisBoardProps,
+  Arrow,
+  BoardSnapshotProps,
+  BoardViewProps,
+  KeyPositionBadgeProps,
+  MoveListLayout,
+  MoveListProps,
+} from './types';

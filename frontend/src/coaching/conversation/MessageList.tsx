@@ -1,0 +1,93 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { BoardView } from '../../board';
+import { useAppStore } from '../../store';
+import { MessageBubble } from './MessageBubble';
+import { cutText } from './pinnedText';
+import { StreamingAnswer, ThinkingCard } from './StreamingAnswer';
+
+/** Scrolled further than this from the end, the reader is away and the transcript stops following. */
+const AWAY_PX = 50;
+
+/** The transcript: entries, the answer being streamed, and the last question scrolled past, pinned on top. */
+export function MessageList() {
+  const messages = useAppStore((s) => s.messages);
+  const streamingContent = useAppStore((s) => s.streamingContent);
+  const isStreaming = useAppStore((s) => s.isStreaming);
+  const scrollSignal = useAppStore((s) => s.scrollToBottomSignal);
+  const orientation = useAppStore((s) => s.boardState?.orientation ?? 'white');
+  const area = useRef<HTMLDivElement>(null);
+  const end = useRef<HTMLDivElement>(null);
+  const away = useRef(false);
+  const passed = useRef(new Set<string>());
+  const [pinnedId, setPinnedId] = useState<string | null>(null);
+
+  const onScroll = () => {
+    const el = area.current;
+    if (el) away.current = el.scrollHeight - el.scrollTop - el.clientHeight > AWAY_PX;
+  };
+
+  useEffect(() => {
+    if (!away.current) end.current?.scrollIntoView?.({ behavior: 'smooth' });
+  }, [messages, streamingContent]);
+
+  useEffect(() => {
+    if (scrollSignal === 0) return;
+    away.current = false;
+    end.current?.scrollIntoView?.({ behavior: 'smooth' });
+  }, [scrollSignal]);
+
+  const updatePinned = useCallback(() => {
+    const last = [...useAppStore.getState().messages].reverse().find((m) => m.role === 'user' && passed.current.has(m.id));
+    setPinnedId(last?.id ?? null);
+  }, []);
+
+  useLayoutEffect(() => {
+    const root = area.current;
+    if (!root || typeof IntersectionObserver === 'undefined') return;
+    passed.current.clear();
+    const observer = new IntersectionObserver(
+      (entries) => {
+        const top = root.getBoundingClientRect().top;
+        for (const entry of entries) {
+          const id = (entry.target as HTMLElement).dataset.messageId!;
+          if (!entry.isIntersecting && entry.boundingClientRect.top < top) passed.current.add(id);
+          else passed.current.delete(id);
+        }
+        updatePinned();
+      },
+      { root, rootMargin: '-1px 0px 0px 0px', threshold: 0 },
+    );
+    root.querySelectorAll('[data-role="user"]').forEach((el) => observer.observe(el));
+    updatePinned();
+    return () => observer.disconnect();
+  }, [messages, updatePinned]);
+
+  const pinned = messages.find((m) => m.id === pinnedId);
+  const scrollBack = () =>
+    area.current?.querySelector(`[data-message-id="${CSS.escape(pinnedId ?? '')}"]`)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+
+  return (
+    <div className="message-list">
+      {pinned && (
+        <button type="button" className="pinned-question" title="Click to scroll back to this question" onClick={scrollBack}>
+          {pinned.positionBoard && (
+            <span className="pinned-question__board">
+              <BoardView fen={pinned.positionBoard.fen} orientation={orientation} showNav={false} showNotation={false} boardMaxWidth={96} />
+            </span>
+          )}
+          <span className="pinned-question__text">{cutText(pinned.content, 80)}</span>
+          <span className="pinned-question__arrow">↑</span>
+        </button>
+      )}
+      <div className="message-list__scroll" ref={area} onScroll={onScroll}>
+        {messages.map((message) => (
+          <div key={message.id} className="message-list__entry" data-message-id={message.id} data-role={message.role}>
+            <MessageBubble message={message} />
+          </div>
+        ))}
+        {isStreaming && (streamingContent ? <StreamingAnswer /> : <ThinkingCard />)}
+        <div ref={end} className="message-list__end" />
+      </div>
+    </div>
+  );
+}

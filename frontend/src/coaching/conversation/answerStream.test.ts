@@ -1,0 +1,105 @@
+import { START_FEN } from '../../chess';
+import { normaliseBoardState, useAppStore } from '../../store';
+import { setupAppTest } from '../../test/appTest';
+import { ANSWER_TIMEOUT_MS, ANSWER_TIMEOUT_TEXT, NO_THREAD_TEXT, retryAnswer, sendQuestion } from './answerStream';
+
+const { bridge } = setupAppTest();
+const store = () => useAppStore.getState();
+
+const board = normaliseBoardState({ fen: START_FEN, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' });
+
+beforeEach(() => {
+  // Frames run at once: these tests follow events, not frame batching.
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => callback(0));
+  useAppStore.setState({ sessionId: 't1', coachingSessionId: 'c1', boardState: board });
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+/** The job id of the n-th relayed answer and a sender of its events. */
+function relay(n = 0) {
+  const { args } = bridge().invokes.filter((call) => call.name === 'stream_analysis')[n];
+  const send = (event: unknown) => bridge().fire(`sse-event-${args.jobId as string}`, { data: JSON.stringify(event) });
+  return { body: JSON.parse(args.body as string) as Record<string, unknown>, send };
+}
+
+describe('sending a question', () => {
+  it('posts the question about the board and streams the answer into the transcript', async () => {
+    await sendQuestion('  What now?  ');
+    const { body, send } = relay();
+    expect(body).toEqual({ session_id: 't1', message: 'What now?', fen: START_FEN, move_tree: board.moveTree, active_node_id: 0, active_move_index: 0 });
+    expect(store().messages[0]).toMatchObject({ role: 'user', content: 'What now?', positionBoard: board });
+    send({ type: 'status', content: 'Analysing…' });
+    expect(store()).toMatchObject({ isStreaming: true, streamingStatus: 'Analysing…' });
+    send({ type: 'thinking_start' });
+    expect(store().isThinkingTools).toBe(true);
+    send({ type: 'chunk', content: 'Play <sequence id="s" moves="e2e4"/>' });
+    send({ type: 'done', session_id: 't1', assistant_message_id: 'a1' });
+    expect(store().messages[1]).toMatchObject({ id: 'a1', content: 'Play｢s｣', contextFen: START_FEN });
+    expect(store().isStreaming).toBe(false);
+    expect(bridge().listening()).toEqual([]);
+  });
+
+  it('shows the service detail of a failure, and "Try again" streams the same question once more', async () => {
+    await sendQuestion('Why?');
+    relay().send({ type: 'error', message: 'HTTP 503: {"detail":"Coach is resting"}' });
+    const error = store().messages[1];
+    expect(error).toMatchObject({ role: 'error', content: 'Coach is resting' });
+
+    await retryAnswer(error.id);
+    const retried = relay(1);
+    expect(retried.body.message).toBe('Why?');
+    expect(store().messages.map((m) => m.role)).toEqual(['user']);
+    retried.send({ type: 'status', content: 'ignored on retry' });
+    expect(store().streamingStatus).toBe('');
+    retried.send({ type: 'chunk', content: 'Because.' });
+    retried.send({ type: 'done', session_id: 't1' });
+    expect(store().messages.map((m) => m.content)).toEqual(['Why?', 'Because.']);
+  });
+
+  it('does nothing on "Try again" without an earlier question', async () => {
+    store().clearStream('lonely error');
+    await retryAnswer(store().messages[0].id);
+    expect(store().messages).toHaveLength(1);
+    expect(bridge().invokes).toEqual([]);
+  });
+
+  it('reports a missing thread and keeps the question unsent', async () => {
+    useAppStore.setState({ sessionId: null });
+    expect(await sendQuestion('Hello?')).toBe(false);
+    expect(store().messages).toEqual([expect.objectContaining({ role: 'error', content: NO_THREAD_TEXT })]);
+  });
+
+  it('shows a stream that cannot be opened as an error entry, and a relay failure the same way', async () => {
+    const host = bridge();
+    const listen = host.listen.bind(host);
+    host.listen = () => Promise.reject(new Error('no listener'));
+    await sendQuestion('One');
+    expect(store().messages[1]).toMatchObject({ role: 'error', content: 'no listener' });
+    host.listen = listen;
+    host.answer('stream_analysis', () => {
+      throw 'HTTP 401: {"detail":"Signed out"}';
+    });
+    await sendQuestion('Two');
+    await vi.waitFor(() => expect(store().messages[3]).toMatchObject({ role: 'error', content: 'Signed out' }));
+    expect(store().isStreaming).toBe(false);
+  });
+
+  it('gives up an answer after two minutes without any event, and ignores what comes later', async () => {
+    vi.useFakeTimers();
+    await sendQuestion('Slow?');
+    const { send } = relay();
+    vi.advanceTimersByTime(ANSWER_TIMEOUT_MS - 1000);
+    send({ type: 'chunk', content: 'Thinking' });
+    vi.advanceTimersByTime(ANSWER_TIMEOUT_MS - 1000);
+    expect(store().isStreaming).toBe(true);
+    vi.advanceTimersByTime(1000);
+    expect(store().isStreaming).toBe(false);
+    expect(store().messages.at(-1)).toMatchObject({ role: 'error', content: ANSWER_TIMEOUT_TEXT });
+    expect(bridge().listening()).toEqual([]);
+    send({ type: 'done', session_id: 't1' });
+    expect(store().messages).toHaveLength(2);
+  });
+});

@@ -1,0 +1,236 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { http, HttpResponse } from 'msw';
+import { START_FEN } from '../../chess';
+import { normaliseBoardState, useAppStore, type ChatMessage } from '../../store';
+import { setupAppTest } from '../../test/appTest';
+import { apiUrl, server } from '../../test/server';
+import { ChatInput } from './ChatInput';
+import { MessageBubble } from './MessageBubble';
+import { MessageList } from './MessageList';
+
+const { bridge } = setupAppTest();
+const store = () => useAppStore.getState();
+const board = normaliseBoardState({ fen: START_FEN, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' });
+const sentQuestions = () => bridge().invokes.filter((c) => c.name === 'stream_analysis').map((c) => JSON.parse(c.args.body as string).message);
+
+beforeEach(() => {
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => callback(0));
+  useAppStore.setState({ coachingSessionId: 'c1', sessionId: 't1', boardState: board, readiness: 'full_done' });
+});
+afterEach(() => vi.unstubAllGlobals());
+
+const box = () => screen.getByRole('textbox');
+const ask = (text: string) => {
+  fireEvent.change(box(), { target: { value: text } });
+  fireEvent.keyDown(box(), { key: 'Enter' });
+};
+
+describe('ChatInput', () => {
+  it('sends on Enter and empties the box; refuses while an answer streams', async () => {
+    render(<ChatInput />);
+    expect(box()).toHaveAttribute('placeholder', 'Ask a question...');
+    await act(async () => ask('  What now?  '));
+    expect(sentQuestions()).toEqual(['What now?']);
+    expect(box()).toHaveValue('');
+    expect(box()).toBeDisabled();
+  });
+
+  it('queues one question while analysis runs and sends it when the analysis is done', async () => {
+    useAppStore.setState({ readiness: 'running' });
+    render(<ChatInput />);
+    expect(box()).toHaveAttribute('placeholder', 'Analyzing position, one moment…');
+    ask('A question that is quite a bit longer than forty characters');
+    expect(screen.getByText('Queued ·')).toBeInTheDocument();
+    expect(screen.getByText('A question that is quite a bit longer th…')).toBeInTheDocument();
+    expect(box()).toHaveAttribute('placeholder', 'Message queued…');
+    expect(box()).toBeDisabled();
+    expect(sentQuestions()).toEqual([]);
+    await act(async () => useAppStore.setState({ readiness: 'quick_done' }));
+    expect(sentQuestions()).toEqual(['A question that is quite a bit longer than forty characters']);
+    expect(screen.queryByText('Queued ·')).toBeNull();
+  });
+
+  it('waits for a running game analysis too, and a cancelled question returns to the box', () => {
+    useAppStore.setState({ gameAnalysisReadiness: 'running' });
+    render(<ChatInput />);
+    expect(box()).toHaveAttribute('placeholder', 'Analyzing game, one moment…');
+    ask('Later');
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel queued message' }));
+    expect(box()).toHaveValue('Later');
+    act(() => useAppStore.setState({ gameAnalysisReadiness: 'done' }));
+    expect(sentQuestions()).toEqual([]);
+  });
+
+  it('keeps the question in the box when there is no thread to send it to', async () => {
+    useAppStore.setState({ sessionId: null });
+    render(<ChatInput />);
+    await act(async () => ask('Hello?'));
+    expect(box()).toHaveValue('Hello?');
+    expect(store().messages).toEqual([expect.objectContaining({ role: 'error', content: 'Could not start conversation — is the backend running?' })]);
+  });
+
+  it('takes text handed to it and shows the position preview while focused', () => {
+    const onPreview = vi.fn();
+    render(<ChatInput onPositionPreviewClick={onPreview} />);
+    act(() => store().populateInputWithQuestion('Why Nf3?'));
+    expect(box()).toHaveValue('Why Nf3?');
+    expect(store().pendingInputText).toBeNull();
+    fireEvent.focus(box());
+    expect(screen.getByText('Current position')).toBeInTheDocument();
+    expect(screen.getByText(/White to move/)).toBeInTheDocument();
+    fireEvent.click(screen.getByText('Current position'));
+    expect(onPreview).toHaveBeenCalled();
+  });
+});
+
+describe('FeedbackButtons', () => {
+  const answer: ChatMessage = { id: 'm1', role: 'assistant', content: 'Answer', enrichments: [], created_at: '', feedback: null };
+  const calls: { method: string; body: unknown }[] = [];
+  const feedbackHandlers = (status = 200) => [
+    http.post(apiUrl('/chat/messages/m1/feedback'), async ({ request }) => {
+      calls.push({ method: 'POST', body: await request.json() });
+      return new HttpResponse(null, { status });
+    }),
+    http.delete(apiUrl('/chat/messages/m1/feedback'), () => {
+      calls.push({ method: 'DELETE', body: null });
+      return new HttpResponse(null, { status });
+    }),
+  ];
+  const Bubble = () => <MessageBubble message={useAppStore((s) => s.messages[0])} />;
+  const rating = () => store().messages[0].feedback;
+
+  beforeEach(() => {
+    calls.length = 0;
+    useAppStore.setState({ messages: [answer] });
+  });
+
+  it('rates up, and "Helpful" again clears the rating with a DELETE', async () => {
+    server.use(...feedbackHandlers());
+    render(<Bubble />);
+    fireEvent.click(screen.getByTitle('Helpful'));
+    expect(rating()).toBe('up');
+    await vi.waitFor(() => expect(screen.getByTitle('Helpful')).toBeEnabled());
+    fireEvent.click(screen.getByTitle('Helpful'));
+    await vi.waitFor(() => expect(calls).toEqual([{ method: 'POST', body: { rating: 'up' } }, { method: 'DELETE', body: null }]));
+    expect(rating()).toBeNull();
+  });
+
+  it.each([
+    ['Send with a note', (note: string) => note, { rating: 'down', note: 'Wrong move' }],
+    ['Send with a blank note', () => '   ', { rating: 'down' }],
+    ['Dismiss', () => null, { rating: 'down' }],
+    ['a press outside the card', () => 'outside', { rating: 'down' }],
+  ])('"Not helpful" then %s', async (_, pick, body) => {
+    server.use(...feedbackHandlers());
+    render(
+      <>
+        <Bubble />
+        <p>elsewhere</p>
+      </>,
+    );
+    fireEvent.click(screen.getByTitle('Not helpful'));
+    expect(screen.getByText('What went wrong?')).toBeInTheDocument();
+    const choice = pick('Wrong move');
+    if (choice === 'outside') fireEvent.mouseDown(screen.getByText('elsewhere'));
+    else if (choice === null) fireEvent.click(screen.getByText('Dismiss'));
+    else {
+      fireEvent.change(screen.getByPlaceholderText('Optional…'), { target: { value: choice } });
+      fireEvent.click(screen.getByText('Send'));
+    }
+    expect(screen.queryByText('What went wrong?')).toBeNull();
+    await vi.waitFor(() => expect(calls).toEqual([{ method: 'POST', body }]));
+    expect(rating()).toBe('down');
+  });
+
+  it('puts the previous rating back when the service refuses', async () => {
+    server.use(...feedbackHandlers(500));
+    useAppStore.setState({ messages: [{ ...answer, feedback: 'down' }] });
+    render(<Bubble />);
+    fireEvent.click(screen.getByTitle('Helpful'));
+    expect(rating()).toBe('up');
+    await vi.waitFor(() => expect(rating()).toBe('down'));
+    expect(screen.getByTitle('Not helpful')).toHaveAttribute('aria-pressed', 'true');
+  });
+});
+
+describe('MessageList', () => {
+  it('shows the waiting card with the status, then the streamed text, a skeleton for a sequence still arriving and no cursor after it', () => {
+    const { container } = render(<MessageList />);
+    act(() => store().startStream(START_FEN));
+    expect(screen.getByText('Preparing coaching response…')).toBeInTheDocument();
+    act(() => store().setStreamStatus('Reading the position'));
+    expect(screen.getByText('Reading the position')).toBeInTheDocument();
+    act(() => store().appendStreamChunk('The **plan** <script>alert(1)</script>'));
+    expect(screen.getByTestId('streaming-answer')).toHaveTextContent('The plan alert(1)');
+    expect(container.querySelector('script')).toBeNull();
+    expect(container.querySelector('.stream-cursor')).not.toBeNull();
+    act(() => store().appendStreamChunk(' is <sequence id="s1" moves="e2'));
+    expect(screen.getByLabelText('Sequence loading')).toBeInTheDocument();
+    expect(container.querySelector('.stream-cursor')).toBeNull();
+    act(() => store().appendStreamChunk('e4"/> then'));
+    expect(screen.getByTestId('sequence-viewer')).toBeInTheDocument();
+    act(() => store().setThinkingTools(true));
+    expect(screen.getByText('Analyzing position…')).toBeInTheDocument();
+  });
+
+  it('survives a 200 KB answer with broken tags', () => {
+    render(<MessageList />);
+    const broken = 'Text with <sequence linesJson="%zz" moves="a1a9"/> and <boardpos ref="r">a chip</boardpos> <followup id=1/> <b>x ';
+    const part = (i: number) => broken.repeat(700) + `<sequence id="s${i}" linesJson="%E0%A4%A" moves="e2e4,e2e5"/>\n\n`;
+    const answer = Array.from({ length: 3 }, (_, i) => part(i)).join('');
+    expect(answer.length).toBeGreaterThan(200_000);
+    act(() => {
+      store().startStream(START_FEN);
+      store().appendStreamChunk(answer);
+    });
+    act(() => store().finalizeStream('t1', 'big'));
+    expect(store().messages).toHaveLength(1);
+    expect(screen.getAllByTestId('sequence-viewer')).toHaveLength(3);
+    expect(screen.getAllByText(/a chip/).length).toBeGreaterThan(0);
+  });
+
+  it('"Try again" on an error entry streams the question before it again', async () => {
+    useAppStore.setState({
+      messages: [
+        { id: 'u', role: 'user', content: 'Why?', created_at: '', positionBoard: board },
+        { id: 'e', role: 'error', content: 'Coach is resting', created_at: '' },
+      ],
+    });
+    render(<MessageList />);
+    expect(screen.getByText('⚠ Coach is resting')).toBeInTheDocument();
+    await act(async () => fireEvent.click(screen.getByText('Try again')));
+    expect(screen.queryByText('⚠ Coach is resting')).toBeNull();
+    expect(sentQuestions()).toEqual(['Why?']);
+  });
+
+  it('pins the last question scrolled past, cut to 80 characters', () => {
+    let report: IntersectionObserverCallback = () => undefined;
+    const observed: Element[] = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(callback: IntersectionObserverCallback) {
+          report = callback;
+        }
+        observe = (el: Element) => observed.push(el);
+        disconnect() {}
+      },
+    );
+    const long = 'x'.repeat(81);
+    useAppStore.setState({
+      messages: [
+        { id: 'u1', role: 'user', content: long, created_at: '' },
+        { id: 'a1', role: 'assistant', content: 'answer', created_at: '' },
+      ],
+    });
+    render(<MessageList />);
+    const [question] = observed;
+    act(() =>
+      report([{ target: question, isIntersecting: false, boundingClientRect: { top: -200 } } as unknown as IntersectionObserverEntry], {} as IntersectionObserver),
+    );
+    const pinned = screen.getByTitle('Click to scroll back to this question');
+    expect(pinned).toHaveTextContent(`${'x'.repeat(80)}…↑`);
+    act(() => useAppStore.setState({ messages: [] }));
+    expect(screen.queryByTitle('Click to scroll back to this question')).toBeNull();
+  });
+});

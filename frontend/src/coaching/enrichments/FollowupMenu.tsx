@@ -1,0 +1,46 @@
+import './enrichments.css';
+import { useCallback, useRef, useState } from 'react';
+import { useAppStore } from '../../store';
+import type { FollowupEnrichment } from '../tags';
+import { useOutsidePress } from './useOutsidePress';
+
+/** The "💬" button of suggested follow-up questions; a chosen question goes into the question box. */
+export function FollowupMenu({ followup }: { followup: FollowupEnrichment }) {
+  const populate = useAppStore((s) => s.populateInputWithQuestion);
+  const [open, setOpen] = useState(false);
+  const ref = useRef<HTMLSpanElement>(null);
+  const close = useCallback(() => setOpen(false), []);
+  useOutsidePress(ref, open, close);
+
+  return (
+    <span className="followup-menu" ref={ref}>
+      <button
+        type="button"
+        className={open ? 'followup-menu__toggle followup-menu__toggle--open' : 'followup-menu__toggle'}
+        title="Suggested follow-up questions"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
+        💬
+      </button>
+      {open && (
+        <span className="followup-menu__popover" role="menu">
+          {followup.questions.map((question) => (
+            <button
+              key={question}
+              type="button"
+              role="menuitem"
+              className="followup-menu__item"
+              onClick={() => {
+                setOpen(false);
+                populate(question, followup.fen);
+              }}
+            >
+              {question}
+            </button>
+          ))}
+        </span>
+      )}
+    </span>
+  );
+}

@@ -1,0 +1,188 @@
+import './enrichments.css';
+import { useMemo, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
+import { BoardView } from '../../board';
+import { EMPTY_MOVE_TREE, START_FEN, findPosition, rootFenFromPgn } from '../../chess';
+import { useAppStore, type Orientation } from '../../store';
+import type { Arrow, FollowupEnrichment, SequenceEnrichment } from '../tags';
+import { CheckerIcon } from './CheckerIcon';
+import { lineColour, replayLine, type SequenceStep } from './sequencePositions';
+
+/** A drag at least this long moves one step. */
+const SWIPE_PX = 30;
+
+export interface SequenceViewerProps {
+  sequence: SequenceEnrichment;
+  fallbackFen: string;
+  orientation: Orientation;
+  /** Follow-up questions that belong to this sequence, shown at their step. */
+  followups?: readonly FollowupEnrichment[];
+}
+
+function defaultLine(sequence: SequenceEnrichment): number {
+  return Math.max(0, sequence.lines.findIndex((line) => line.isDefault));
+}
+
+/** A small board that steps through the lines of a sequence. */
+export function SequenceViewer({ sequence, fallbackFen, orientation, followups = [] }: SequenceViewerProps) {
+  const [lineIndex, setLineIndex] = useState(() => defaultLine(sequence));
+  const [step, setStep] = useState(0);
+  const [dragOffset, setDragOffset] = useState(0);
+  const [animating, setAnimating] = useState(false);
+  const dragStart = useRef<number | null>(null);
+
+  const line = sequence.lines[lineIndex] ?? sequence.lines[0];
+  const startFen = sequence.startFen || fallbackFen || START_FEN;
+  const positions = useMemo(() => replayLine(startFen, line?.movesUci ?? []), [startFen, line]);
+  const stepCount = positions.length - 1;
+  const current = positions[Math.min(step, stepCount)];
+  const sanText = current.san ?? 'start';
+
+  const goTo = (target: number) => setStep(Math.max(0, Math.min(stepCount, target)));
+
+  const endDrag = () => {
+    if (dragStart.current === null) return;
+    dragStart.current = null;
+    if (dragOffset <= -SWIPE_PX) goTo(step + 1);
+    else if (dragOffset >= SWIPE_PX) goTo(step - 1);
+    setDragOffset(0);
+    setAnimating(true);
+  };
+
+  const onMouseDown = (event: MouseEvent) => {
+    if ((event.target as Element).closest('button')) return;
+    dragStart.current = event.clientX;
+    setAnimating(false);
+  };
+
+  const jump = () => {
+    const { boardState, navigateToMove, setBoardState } = useAppStore.getState();
+    if (!boardState) return;
+    const point = boardState.moveTree ? findPosition(boardState.moveTree, current.fen, rootFenFromPgn(boardState.pgn)) : null;
+    if (point) navigateToMove(point.nodeId, point.moveIndex);
+    else setBoardState({ fen: current.fen, moveTree: boardState.moveTree, activeNodeId: 0, activeMoveIndex: 0, orientation });
+  };
+
+  const ask = () => {
+    const { setBoardState, populateInputWithQuestion } = useAppStore.getState();
+    setBoardState({ fen: current.fen, moveTree: EMPTY_MOVE_TREE, activeNodeId: 0, activeMoveIndex: 0, orientation });
+    populateInputWithQuestion('');
+  };
+
+  const annotations = line?.annotations ?? [];
+  const annotation = step > 0 ? annotations[step - 1]?.trim() : '';
+  const hasAnnotations = annotations.some((text) => text.trim() !== '');
+  const stepFollowups = followups.filter((followup) => followup.seqMoveIndex === step);
+
+  return (
+    <div
+      className={dragStart.current !== null ? 'sequence-viewer sequence-viewer--dragging' : 'sequence-viewer'}
+      data-testid="sequence-viewer"
+      onMouseDown={onMouseDown}
+      onMouseMove={(event) => dragStart.current !== null && setDragOffset(event.clientX - dragStart.current)}
+      onMouseUp={endDrag}
+      onMouseLeave={endDrag}
+    >
+      {sequence.lines.length > 1 && (
+        <div className="sequence-tabs" role="tablist">
+          {sequence.lines.map((option, i) => (
+            <button
+              key={i}
+              type="button"
+              role="tab"
+              aria-selected={i === lineIndex}
+              className={i === lineIndex ? 'sequence-tab sequence-tab--selected' : 'sequence-tab'}
+              style={{ '--line-colour': lineColour(option.lineType) } as CSSProperties}
+              title={option.label}
+              onClick={() => {
+                setLineIndex(i);
+                setStep(0);
+              }}
+            >
+              {option.label}
+            </button>
+          ))}
+        </div>
+      )}
+      <div className="sequence-header">
+        <span className="sequence-header__label">{sequence.lines.length === 1 ? line.label : ''}</span>
+        <button type="button" className="sequence-icon-btn" title="Jump to this position on the main board" onClick={jump}>
+          <CheckerIcon size={10} />
+        </button>
+        <span className="sequence-header__badge">{step === 0 ? `${stepCount} steps` : `${step} / ${stepCount}`}</span>
+      </div>
+      <div className="sequence-controls">
+        <button type="button" className="sequence-step-btn" aria-label="Previous move" disabled={step === 0} onClick={() => goTo(step - 1)}>
+          ◀
+        </button>
+        <span className="sequence-controls__san">{sanText}</span>
+        <button type="button" className="sequence-step-btn" aria-label="Next move" disabled={step >= stepCount} onClick={() => goTo(step + 1)}>
+          ▶
+        </button>
+        {!sequence.detached && (
+          <>
+            <span className="sequence-controls__divider" />
+            <button type="button" className="sequence-step-btn" title={`Ask about this position (${sanText})`} onClick={ask}>
+              💬
+            </button>
+          </>
+        )}
+      </div>
+      <div className="sequence-board-box">
+        {(annotation || (step === 0 && hasAnnotations)) && (
+          <div className="sequence-annotation">
+            {annotation || <span className="sequence-annotation__hint">Step through for a move-by-move breakdown</span>}
+          </div>
+        )}
+        <div className="sequence-strip-window">
+          <div
+            className="sequence-strip"
+            style={{
+              transform: `translateX(calc(-100% / 3 + ${dragOffset}px))`,
+              transition: animating ? 'transform 0.18s ease-out' : 'none',
+            }}
+            onTransitionEnd={() => setAnimating(false)}
+          >
+            {[step - 1, step, step + 1].map((index) => (
+              <StripBoard key={index} position={positions[index]} arrows={line?.arrows?.[index - 1]} orientation={orientation} />
+            ))}
+          </div>
+        </div>
+      </div>
+      {positions.length > 1 && (
+        <div className="sequence-dots">
+          {positions.map((_, i) => (
+            <button
+              key={i}
+              type="button"
+              className={i === step ? 'sequence-dot sequence-dot--current' : i < step ? 'sequence-dot sequence-dot--passed' : 'sequence-dot'}
+              title={i === 0 ? 'Start' : `Step ${i}`}
+              onClick={() => goTo(i)}
+            />
+          ))}
+        </div>
+      )}
+      {stepFollowups.flatMap((followup) =>
+        followup.questions.map((question) => (
+          <button
+            key={`${followup.id}-${question}`}
+            type="button"
+            className="sequence-followup"
+            title={question}
+            onClick={() => useAppStore.getState().populateInputWithQuestion(question, current.fen)}
+          >
+            💬 {question}
+          </button>
+        )),
+      )}
+    </div>
+  );
+}
+
+function StripBoard({ position, arrows, orientation }: { position?: SequenceStep; arrows?: Arrow[]; orientation: Orientation }) {
+  if (!position) return <div className="sequence-strip__board sequence-strip__board--empty" />;
+  return (
+    <div className="sequence-strip__board">
+      <BoardView fen={position.fen} orientation={orientation} arrows={arrows} lastMove={position.lastMove} showNav={false} showNotation={false} boardMaxWidth={Infinity} />
+    </div>
+  );
+}

@@ -1,0 +1,10 @@
+export { AnswerBody } from './AnswerBody';
+export { AnswerMarkdown, AnswerMarkdownStyles } from './AnswerMarkdown';
+export { BoardPosChip } from './BoardPosChip';
+export { FollowupMenu } from './FollowupMenu';
+export { SequenceSkeleton } from './SequenceSkeleton';
+export { SequenceViewer } from './SequenceViewer';
+export type { SequenceViewerProps } from './SequenceViewer';
+export { StreamingAnswerBody } from './StreamingAnswerBody';
+export type { StreamingAnswerBodyProps } from './StreamingAnswerBody';
+export { LINE_TYPE_COLOURS, replayLine } from './sequencePositions';

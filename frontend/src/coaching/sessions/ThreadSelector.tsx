@@ -1,0 +1,150 @@
+import { useEffect, useRef, useState } from 'react';
+import { useAppStore } from '../../store';
+import type { ConversationThread } from '../../api/wire';
+import { threadAge, threadCaption, threadTitle } from './threadLabels';
+import './ThreadSelector.css';
+
+/** The bar above the transcript: which thread is shown, the thread list and a new thread. */
+export function ThreadSelector() {
+  const coachingSessionId = useAppStore((state) => state.coachingSessionId);
+  const threads = useAppStore((state) => state.conversationThreads);
+  const activeId = useAppStore((state) => state.sessionId);
+  const isStreaming = useAppStore((state) => state.isStreaming);
+  const [open, setOpen] = useState(false);
+  const [confirming, setConfirming] = useState<string | null>(null);
+  const root = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const closeOnOutsidePress = (event: MouseEvent) => {
+      if (root.current?.contains(event.target as Node)) return;
+      setOpen(false);
+      setConfirming(null);
+    };
+    document.addEventListener('mousedown', closeOnOutsidePress);
+    return () => document.removeEventListener('mousedown', closeOnOutsidePress);
+  }, [open]);
+
+  if (!coachingSessionId) return null;
+
+  const toggle = () => {
+    if (!open) void useAppStore.getState().loadConversationThreads(coachingSessionId);
+    else setConfirming(null);
+    setOpen(!open);
+  };
+
+  const choose = (thread: ConversationThread) => {
+    if (thread.id === activeId || isStreaming || confirming === thread.id) return;
+    setOpen(false);
+    useAppStore
+      .getState()
+      .switchToThread(thread.id, thread.context_fen)
+      .catch(() => undefined); // The current thread stays shown.
+  };
+
+  return (
+    <div className="thread-selector" ref={root}>
+      <span className="thread-selector__caption">{threadCaption(threads, activeId)}</span>
+      <div className="thread-selector__actions">
+        <button type="button" className="thread-selector__button" title="View conversation threads" onClick={toggle}>
+          Threads {open ? '▲' : '▾'}
+        </button>
+        <button
+          type="button"
+          className="thread-selector__button"
+          title="Start a new conversation thread"
+          disabled={isStreaming}
+          onClick={() => void useAppStore.getState().startNewThread().catch(() => undefined)}
+        >
+          + New
+        </button>
+      </div>
+      {open && (
+        <ThreadList
+          threads={threads}
+          activeId={activeId}
+          confirming={confirming}
+          onConfirm={setConfirming}
+          onChoose={choose}
+          coachingSessionId={coachingSessionId}
+        />
+      )}
+    </div>
+  );
+}
+
+interface ThreadListProps {
+  threads: ConversationThread[];
+  activeId: string | null;
+  coachingSessionId: string;
+  confirming: string | null;
+  onConfirm(threadId: string | null): void;
+  onChoose(thread: ConversationThread): void;
+}
+
+function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfirm, onChoose }: ThreadListProps) {
+  const isLoading = useAppStore((state) => state.isLoadingThreads);
+  const [deleting, setDeleting] = useState<string | null>(null);
+
+  const remove = async (threadId: string) => {
+    setDeleting(threadId);
+    try {
+      await useAppStore.getState().deleteConversationThread(threadId, coachingSessionId);
+    } catch {
+      // The thread stays in the list.
+    } finally {
+      setDeleting(null);
+      onConfirm(null);
+    }
+  };
+
+  let body;
+  if (isLoading) body = <div className="thread-selector__note">Loading…</div>;
+  else if (threads.length === 0) body = <div className="thread-selector__note">No threads yet</div>;
+  else
+    body = threads.map((thread, index) => (
+      <div
+        key={thread.id}
+        role="button"
+        tabIndex={0}
+        className={thread.id === activeId ? 'thread-row thread-row--active' : 'thread-row'}
+        onClick={() => onChoose(thread)}
+        onKeyDown={(event) => event.key === 'Enter' && onChoose(thread)}
+      >
+        <div className="thread-row__top">
+          <span className="thread-row__number">#{index + 1}</span>
+          {thread.id === activeId && <span className="thread-row__badge">active</span>}
+          <span className="thread-row__age">{threadAge(thread.updated_at)}</span>
+          <span className="thread-row__delete" onClick={(event) => event.stopPropagation()}>
+            {confirming === thread.id ? (
+              <>
+                <button
+                  type="button"
+                  className="thread-row__confirm"
+                  disabled={deleting === thread.id}
+                  onClick={() => void remove(thread.id)}
+                >
+                  {deleting === thread.id ? '…' : 'Del'}
+                </button>
+                <button
+                  type="button"
+                  className="thread-row__cancel"
+                  disabled={deleting === thread.id}
+                  onClick={() => onConfirm(null)}
+                >
+                  ✕
+                </button>
+              </>
+            ) : (
+              <button type="button" className="thread-row__mark" title="Delete thread" onClick={() => onConfirm(thread.id)}>
+                🗑
+              </button>
+            )}
+          </span>
+        </div>
+        <div className="thread-row__title">{threadTitle(thread)}</div>
+      </div>
+    ));
+
+  return <div className="thread-selector__dropdown">{body}</div>;
+}

@@ -1,0 +1,4 @@
+import { FRONTEND_URL } from '../../api/config';
+
+/** The read-only web page of a shared session. */
+export const publicShareLink = (shareToken: string) => `${FRONTEND_URL}/share/session/${shareToken}`;

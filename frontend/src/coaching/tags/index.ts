@@ -1,0 +1,12 @@
+export { parseAnswerTags } from './answerTags';
+export type { ParsedAnswer } from './answerTags';
+export { parseStreamingTags, PARTIAL_SEQUENCE_ID } from './streamingTags';
+export type { StreamingParse } from './streamingTags';
+export { parseArrows } from './arrows';
+export { repairPartialMarkdown } from './markdownRepair';
+export { unwrapErrorDetail } from './errorDetail';
+export { anchorMessages, graftSequences, registrySequences, resolveBoardPositions } from './grafting';
+export type { AnswerSequences, SequenceAnchor } from './grafting';
+export { placeholder, pendingPlaceholder, splitAnswer, splitAtPlaceholders } from './placeholders';
+export type { AnswerPiece } from './placeholders';
+export type * from './types';

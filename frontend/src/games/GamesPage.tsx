@@ -1,0 +1,330 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useShallow } from 'zustand/react/shallow';
+import type { Game, Platform } from '../api/wire';
+import { LinkAccountDialog, ownAccounts } from '../accounts';
+import { useRouter } from '../shell/router';
+import { useAppStore } from '../store';
+import type { GamesFilters } from '../store/types';
+import { AddGameDialog } from './AddGameDialog';
+import { GameCard } from './GameCard';
+import { displayOrder } from './gameValues';
+import './games.css';
+
+const ANALYZED: [GamesFilters['analyzed'], string][] = [
+  ['all', 'All'],
+  ['no', 'To review'],
+  ['yes', 'Reviewed'],
+];
+const OWNERSHIP: [GamesFilters['ownership'], string][] = [
+  ['all', 'Everyone'],
+  ['mine', 'Mine'],
+  ['subscribed', 'Subscribed'],
+];
+const SOURCES: [GamesFilters['source'], string][] = [
+  ['all', 'All platforms'],
+  ['lichess', 'Lichess'],
+  ['chessdotcom', 'Chess.com'],
+  ['import', 'Manual'],
+];
+const SITE_NAMES: Record<Platform, string> = { lichess: 'lichess', chessdotcom: 'chess.com' };
+
+const messageOf = (err: unknown, fallback: string) => (err instanceof Error && err.message) || fallback;
+const syncKey = (platform: Platform, username: string) => `${platform}:${username}`;
+const plural = (n: number) => `${n} game${n === 1 ? '' : 's'} ready to review`;
+
+/** The game library: filters, sync buttons, the card grid paged as it scrolls. */
+export function GamesPage() {
+  const token = useAppStore((state) => state.token);
+  if (!token) return <p className="games-page__signed-out">Sign in to see your games.</p>;
+  return <GameLibrary token={token} />;
+}
+
+function GameLibrary({ token }: { token: string }) {
+  const { push } = useRouter();
+  const games = useAppStore((state) => state.games);
+  const isLoading = useAppStore((state) => state.isLoadingGames);
+  const hasMore = useAppStore((state) => state.gamesHasMore);
+  const filters = useAppStore((state) => state.gamesFilters);
+  const loadError = useAppStore((state) => state.gamesLoadError);
+  const activeSessionId = useAppStore((state) => state.coachingSessionId);
+  const userAccounts = useAppStore((state) => state.userAccounts);
+  const actions = useAppStore(
+    useShallow((state) => ({
+      loadGames: state.loadGames,
+      loadMoreGames: state.loadMoreGames,
+      startSessionFromGame: state.startSessionFromGame,
+      syncPlatformGames: state.syncPlatformGames,
+      loadUserAccounts: state.loadUserAccounts,
+    })),
+  );
+
+  const [startingId, setStartingId] = useState<string | null>(null);
+  const [syncingKey, setSyncingKey] = useState<string | null>(null);
+  const [addOpen, setAddOpen] = useState(false);
+  const [linkOpen, setLinkOpen] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const starting = useRef(false);
+
+  useEffect(() => {
+    void actions.loadGames();
+  }, [token, actions]);
+
+  const ordered = useMemo(() => displayOrder(games, activeSessionId), [games, activeSessionId]);
+  const accounts = useMemo(() => ownAccounts(userAccounts), [userAccounts]);
+  const activeGame = activeSessionId ? games.find((game) => game.session_id === activeSessionId) : undefined;
+  const filtered = filters.analyzed !== 'all' || filters.ownership !== 'all' || filters.source !== 'all';
+
+  const subtitle = activeGame
+    ? `Active session: ${activeGame.white_player || '?'} vs ${activeGame.black_player || '?'}`
+    : games.length > 0
+      ? plural(games.length)
+      : 'Your games, ready for review';
+
+  const onStart = useCallback(
+    async (game: Game) => {
+      if (starting.current) return;
+      starting.current = true;
+      setStartingId(game.id);
+      setError(null);
+      try {
+        await actions.startSessionFromGame(game);
+        push('/');
+      } catch (err) {
+        setError(messageOf(err, 'Failed to start session'));
+      } finally {
+        starting.current = false;
+        setStartingId(null);
+      }
+    },
+    [actions, push],
+  );
+  const onResume = useCallback(() => push('/'), [push]);
+
+  const sync = async (platform: Platform, username: string) => {
+    setSyncingKey(syncKey(platform, username));
+    setError(null);
+    try {
+      await actions.syncPlatformGames(platform, username);
+    } catch (err) {
+      setError(messageOf(err, 'Sync failed'));
+    } finally {
+      setSyncingKey(null);
+    }
+  };
+  const syncing = (platform: Platform, username: string) => syncingKey === syncKey(platform, username);
+
+  const setFilter = (change: Partial<GamesFilters>) => void actions.loadGames(change, true);
+
+  return (
+    <div className="games-page">
+      <header className="games-header chess-grid-bg">
+        <div className="games-header__titles">
+          <h1 className="games-header__title">Your games</h1>
+          <p className="games-header__subtitle">{subtitle}</p>
+        </div>
+        <div className="games-header__actions">
+          {activeSessionId && (
+            <button type="button" className="games-header__resume" onClick={() => push('/')}>
+              → Resume coaching
+            </button>
+          )}
+          <button type="button" className="btn-primary" onClick={() => setAddOpen(true)}>
+            + Add Game
+          </button>
+          <button type="button" className="games-header__refresh" title="Refresh" aria-label="Refresh" onClick={() => void actions.loadGames()}>
+            ↻
+          </button>
+        </div>
+      </header>
+
+      <div className="games-body">
+        {accounts.length > 0 && (
+          <div className="games-sync-chips">
+            {accounts.map(({ platform, username }) => (
+              <button
+                key={syncKey(platform, username)}
+                type="button"
+                className="pill-toggle games-sync-chip"
+                disabled={syncing(platform, username)}
+                onClick={() => void sync(platform, username)}
+              >
+                {syncing(platform, username) ? 'Syncing…' : `↻ ${username} · ${SITE_NAMES[platform]}`}
+              </button>
+            ))}
+          </div>
+        )}
+
+        <div className="games-filters">
+          <div className="segmented" role="group" aria-label="Review state">
+            {ANALYZED.map(([value, label]) => (
+              <button
+                key={value}
+                type="button"
+                className={filters.analyzed === value ? 'segmented--active' : undefined}
+                aria-pressed={filters.analyzed === value}
+                onClick={() => setFilter({ analyzed: value })}
+              >
+                {label}
+              </button>
+            ))}
+          </div>
+          <div className="games-filters__gap" />
+          {OWNERSHIP.map(([value, label]) => (
+            <button
+              key={value}
+              type="button"
+              className={`pill-toggle${filters.ownership === value ? ' pill-toggle--active' : ''}`}
+              aria-pressed={filters.ownership === value}
+              onClick={() => setFilter({ ownership: value })}
+            >
+              {label}
+            </button>
+          ))}
+          <select
+            className="games-filters__source"
+            aria-label="Platform"
+            value={filters.source}
+            onChange={(event) => setFilter({ source: event.target.value as GamesFilters['source'] })}
+          >
+            {SOURCES.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </div>
+
+        {(error ?? loadError) && (
+          <p className="games-error" role="alert">
+            {error ?? loadError}
+          </p>
+        )}
+
+        {games.length === 0 && !isLoading && !loadError && (
+          <EmptyState
+            filtered={filtered}
+            accounts={accounts}
+            syncing={syncing}
+            onClearFilters={() => setFilter({ analyzed: 'all', ownership: 'all', source: 'all' })}
+            onLink={() => setLinkOpen(true)}
+            onAdd={() => setAddOpen(true)}
+            onSync={(platform, username) => void sync(platform, username)}
+          />
+        )}
+
+        <div className="game-grid">
+          {ordered.map((game, index) => (
+            <GameCard
+              key={game.id}
+              game={game}
+              index={index}
+              fresh={!game.has_session}
+              activeSessionId={activeSessionId}
+              starting={startingId === game.id}
+              onStart={onStart}
+              onResume={onResume}
+            />
+          ))}
+        </div>
+
+        {/* Re-observed after each load, so a sentinel still in view asks for the next page. */}
+        {hasMore && <Sentinel key={`${games.length}:${isLoading}`} onVisible={actions.loadMoreGames} />}
+        {isLoading && games.length > 0 && <p className="games-loading">Loading…</p>}
+      </div>
+
+      <AddGameDialog
+        open={addOpen}
+        onClose={() => setAddOpen(false)}
+        onImported={() => {
+          if (useAppStore.getState().coachingSessionId) push('/');
+        }}
+      />
+      <LinkAccountDialog
+        open={linkOpen}
+        onClose={() => setLinkOpen(false)}
+        onLinked={() => {
+          void actions.loadUserAccounts();
+          void actions.loadGames();
+        }}
+      />
+    </div>
+  );
+}
+
+interface EmptyStateProps {
+  filtered: boolean;
+  accounts: { platform: Platform; username: string }[];
+  syncing(platform: Platform, username: string): boolean;
+  onClearFilters(): void;
+  onLink(): void;
+  onAdd(): void;
+  onSync(platform: Platform, username: string): void;
+}
+
+function EmptyState({ filtered, accounts, syncing, onClearFilters, onLink, onAdd, onSync }: EmptyStateProps) {
+  if (filtered) {
+    return (
+      <div className="games-empty">
+        <div className="games-empty__icon">♟</div>
+        <p className="games-empty__title">No games match these filters</p>
+        <button type="button" className="pill-toggle" onClick={onClearFilters}>
+          Clear filters
+        </button>
+      </div>
+    );
+  }
+  if (accounts.length === 0) {
+    return (
+      <div className="games-empty">
+        <div className="games-empty__icon">♟</div>
+        <p className="games-empty__title">Let's bring in your games</p>
+        <p className="games-empty__text">
+          Link your Lichess or Chess.com account and we'll sync your games automatically — ready to review.
+        </p>
+        <button type="button" className="btn-primary" onClick={onLink}>
+          Link an account
+        </button>
+        <button type="button" className="games-empty__manual" onClick={onAdd}>
+          or import a single game manually
+        </button>
+      </div>
+    );
+  }
+  return (
+    <div className="games-empty">
+      <p className="games-empty__title">No games yet</p>
+      <p className="games-empty__text">Sync one of your linked accounts to import your latest games.</p>
+      <div className="games-empty__buttons">
+        {accounts.map(({ platform, username }) => (
+          <button
+            key={`${platform}:${username}`}
+            type="button"
+            className="btn-primary"
+            disabled={syncing(platform, username)}
+            onClick={() => onSync(platform, username)}
+          >
+            {syncing(platform, username) ? 'Syncing…' : `↻ Sync ${username}`}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+/** A 1 px line after the grid; asks for the next page when a tenth of it shows. */
+function Sentinel({ onVisible }: { onVisible(): Promise<void> }) {
+  const line = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const element = line.current;
+    if (!element || typeof IntersectionObserver === 'undefined') return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) void onVisible();
+      },
+      { root: element.closest('.games-page'), threshold: 0.1 },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [onVisible]);
+  return <div ref={line} className="games-sentinel" data-testid="games-sentinel" />;
+}

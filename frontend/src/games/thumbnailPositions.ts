@@ -1,0 +1,47 @@
+// Final positions for the card thumbnails, fetched once per game for the whole run.
+import { Chess } from 'chess.js';
+import { getGamePgn } from '../api/endpoints';
+import type { Game } from '../api/wire';
+import { START_FEN, rootFenFromPgn } from '../chess';
+
+const resolved = new Map<string, string>();
+const inFlight = new Map<string, Promise<string>>();
+
+/** The position after the last move of a PGN; its start position when the rules library refuses it. */
+export function finalFenOfPgn(pgn: string): string {
+  try {
+    const chess = new Chess();
+    chess.loadPgn(pgn);
+    return chess.fen();
+  } catch {
+    return rootFenFromPgn(pgn);
+  }
+}
+
+export const cachedThumbnailFen = (gameId: string): string | undefined => resolved.get(gameId);
+
+async function fetchFinalFen(game: Game): Promise<string> {
+  if (game.source === 'import' || !game.external_game_id) return START_FEN;
+  try {
+    const { pgn } = await getGamePgn(game.source, game.external_game_id, game.external_game_type);
+    return finalFenOfPgn(pgn);
+  } catch {
+    // Not retried this run: the card shows the initial position.
+    return START_FEN;
+  }
+}
+
+/** The game's final position: cached, shared with a request already running, or fetched. */
+export function loadThumbnailFen(game: Game): Promise<string> {
+  const cached = resolved.get(game.id);
+  if (cached !== undefined) return Promise.resolve(cached);
+  const running = inFlight.get(game.id);
+  if (running) return running;
+  const request = fetchFinalFen(game).then((fen) => {
+    resolved.set(game.id, fen);
+    inFlight.delete(game.id);
+    return fen;
+  });
+  inFlight.set(game.id, request);
+  return request;
+}

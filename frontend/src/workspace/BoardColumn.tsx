@@ -1,0 +1,36 @@
+import { MoveList } from '../board';
+import { useAppStore } from '../store';
+import { MainBoard } from './MainBoard';
+import { EvalBarSlot, type Perspective } from './panels';
+
+interface BoardColumnProps {
+  /** A right border (the medium layout); the wide layout has dividers instead. */
+  bordered: boolean;
+  hoverMove: string | null;
+  previewFen: string | null;
+  onPreviewFen(fen: string | null): void;
+  perspective: Perspective;
+}
+
+/** The board with its preview, the evaluation bar once there is analysis, and the move list. */
+export function BoardColumn({ bordered, hoverMove, previewFen, onPreviewFen, perspective }: BoardColumnProps) {
+  const hasAnalysis = useAppStore((state) => state.stockfishResult !== null || state.positionFeatures !== null);
+  const hasTree = useAppStore((state) => Boolean(state.boardState?.moveTree));
+  return (
+    <div className={bordered ? 'board-column board-column--bordered' : 'board-column'}>
+      <div className="board-column__top">
+        <MainBoard hoverMove={hoverMove} previewFen={previewFen} />
+      </div>
+      {hasAnalysis && (
+        <div className="board-column__eval">
+          <EvalBarSlot perspective={perspective} />
+        </div>
+      )}
+      {hasTree && (
+        <div className="board-column__moves">
+          <MoveList layout="two-column" onHoverFen={onPreviewFen} />
+        </div>
+      )}
+    </div>
+  );
+}

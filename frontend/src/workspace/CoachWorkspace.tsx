@@ -1,0 +1,143 @@
+import { useEffect, useState } from 'react';
+import { MoveList } from '../board';
+import { useRouter } from '../shell/router';
+import { useAppStore, type WorkspaceTab } from '../store';
+import { AnalysisSidePanel } from './AnalysisSidePanel';
+import { BoardColumn } from './BoardColumn';
+import { perspectiveFromPgn } from './headerLabels';
+import { DEFAULT_RIGHT_SHARE, INITIAL_LEFT_WIDTH, dragLeftDivider, dragRightDivider, layoutMode, type ColumnWidths } from './layout';
+import { MainBoard } from './MainBoard';
+import { PanelDivider } from './PanelDivider';
+import { AnalysisControllerSlot, CoachPanel, GameSummarySlot, PositionOverviewSlot, type Perspective } from './panels';
+import { SessionHeader } from './SessionHeader';
+import { useElementWidth } from './useElementWidth';
+import { WorkspaceTabs, type TabChoice } from './WorkspaceTabs';
+import './workspace.css';
+
+const NARROW_TABS: readonly TabChoice<WorkspaceTab>[] = [
+  { value: 'coach', label: 'Coach' },
+  { value: 'game', label: 'Analysis' },
+  { value: 'board', label: 'Board' },
+];
+const MEDIUM_TABS = NARROW_TABS.slice(0, 2);
+
+/** What every layout is handed: the pointer's previews and the user's side. */
+interface LayoutProps {
+  hoverMove: string | null;
+  onHoverMove(uci: string | null): void;
+  previewFen: string | null;
+  onPreviewFen(fen: string | null): void;
+  perspective: Perspective;
+}
+
+/** The page at "/": the open session's board, analysis and conversation, arranged for the width. */
+export function CoachWorkspace() {
+  const coachingSessionId = useAppStore((state) => state.coachingSessionId);
+  const { replace } = useRouter();
+
+  useEffect(() => {
+    if (!coachingSessionId) replace('/games');
+  }, [coachingSessionId, replace]);
+
+  return (
+    <div className="coach-workspace">
+      <SessionHeader />
+      {coachingSessionId && <WorkspaceArea />}
+    </div>
+  );
+}
+
+function WorkspaceArea() {
+  const [areaRef, width] = useElementWidth<HTMLDivElement>();
+  const [hoverMove, setHoverMove] = useState<string | null>(null);
+  const [previewFen, setPreviewFen] = useState<string | null>(null);
+  const pgn = useAppStore((state) => state.boardState?.pgn);
+  const accounts = useAppStore((state) => state.userAccounts);
+  const mode = layoutMode(width);
+  const props: LayoutProps = {
+    hoverMove,
+    onHoverMove: setHoverMove,
+    previewFen,
+    onPreviewFen: setPreviewFen,
+    perspective: perspectiveFromPgn(pgn, accounts),
+  };
+  return (
+    <div className={`coach-workspace__area coach-workspace__area--${mode}`} ref={areaRef} data-layout={mode}>
+      <AnalysisControllerSlot />
+      {mode === 'narrow' && <NarrowLayout {...props} />}
+      {mode === 'medium' && <MediumLayout {...props} />}
+      {mode === 'wide' && <WideLayout {...props} width={width} />}
+    </div>
+  );
+}
+
+function useActiveTab(): [WorkspaceTab, (tab: WorkspaceTab) => void] {
+  return [useAppStore((state) => state.activeTab), useAppStore((state) => state.setActiveTab)];
+}
+
+function AnalysisArea({ showEvalBar, onHoverMove, onPreviewFen, perspective }: LayoutProps & { showEvalBar: boolean }) {
+  return (
+    <div className="workspace-analysis">
+      <PositionOverviewSlot showEvalBar={showEvalBar} onHoverMove={onHoverMove} perspective={perspective} />
+      <GameSummarySlot onPreviewFen={onPreviewFen} perspective={perspective} />
+    </div>
+  );
+}
+
+function NarrowLayout(props: LayoutProps) {
+  const [tab, setTab] = useActiveTab();
+  const hasTree = useAppStore((state) => Boolean(state.boardState?.moveTree));
+  return (
+    <div className="workspace-narrow">
+      <WorkspaceTabs tabs={NARROW_TABS} active={tab} onSelect={setTab} />
+      {tab === 'coach' && <CoachPanel onPositionPreviewClick={() => setTab('board')} />}
+      {tab === 'game' && <AnalysisArea {...props} showEvalBar />}
+      {tab === 'board' && (
+        <div className="workspace-narrow__board">
+          <div className="workspace-narrow__board-top">
+            <MainBoard hoverMove={props.hoverMove} />
+          </div>
+          {hasTree && (
+            <div className="workspace-narrow__moves">
+              <MoveList layout="linear" onHoverFen={props.onPreviewFen} />
+            </div>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function MediumLayout(props: LayoutProps) {
+  const [tab, setTab] = useActiveTab();
+  // The board has its own column here: a board tab left from the narrow layout shows the conversation.
+  const shown = tab === 'board' ? 'coach' : tab;
+  return (
+    <div className="workspace-columns">
+      <BoardColumn bordered {...props} />
+      <div className="workspace-medium__rest">
+        <WorkspaceTabs tabs={MEDIUM_TABS} active={shown} onSelect={setTab} />
+        {shown === 'coach' ? <CoachPanel /> : <AnalysisArea {...props} showEvalBar={false} />}
+      </div>
+    </div>
+  );
+}
+
+function WideLayout(props: LayoutProps & { width: number }) {
+  const { width } = props;
+  const [widths, setWidths] = useState<ColumnWidths>({ left: INITIAL_LEFT_WIDTH, right: null });
+  return (
+    <div className="workspace-columns">
+      <AnalysisSidePanel width={widths.left} onHoverMove={props.onHoverMove} onPreviewFen={props.onPreviewFen} perspective={props.perspective} />
+      <PanelDivider onDrag={(dx) => setWidths((current) => dragLeftDivider(current, dx, width))} />
+      <BoardColumn bordered={false} {...props} />
+      <PanelDivider onDrag={(dx) => setWidths((current) => dragRightDivider(current, dx, width))} />
+      <div
+        className="workspace-wide__coach"
+        style={widths.right === null ? { flexBasis: `${DEFAULT_RIGHT_SHARE * 100}%` } : { width: widths.right, flexBasis: 'auto' }}
+      >
+        <CoachPanel />
+      </div>
+    </div>
+  );
+}
