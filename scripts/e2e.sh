@@ -21,12 +21,14 @@ if [ -f service/src/main.ts ] && port=$(local_port "$base"); then
     echo "e2e: something already answers at $base; stop it first (the tests need their own service)" >&2
     exit 1
   fi
-  # Lichess requests go to a local stand-in, which a test starts on that port when it needs one.
+  # Lichess requests go to a local stand-in, which a test starts on that port when it needs one;
+  # the other chess sites are sent there too, so no test ever reaches a public site.
   export VCC_FAKE_LICHESS_URL="http://127.0.0.1:8792"
   # Its download site is where update tests publish releases.
   export VCC_DOWNLOADS_DIR="$work/downloads"
   mkdir -p "$VCC_DOWNLOADS_DIR"
   start_service "$port" "$work/service.log" --db "$work/service.sqlite" --engines 1 --lichess-url "$VCC_FAKE_LICHESS_URL" \
+    --chessdotcom-url "$VCC_FAKE_LICHESS_URL" --chessdotcom-web-url "$VCC_FAKE_LICHESS_URL" --chessgames-url "$VCC_FAKE_LICHESS_URL" \
     --downloads "$VCC_DOWNLOADS_DIR"
   export VCC_SERVICE_URL="$base"
 fi

@@ -3,11 +3,15 @@
 // fresh SQLite file. Prints throughput and latency per call kind, with a baseline (the
 // trivial GET /auth/config under the same concurrency) measured in the same run, and
 // checks that every imported game is listed afterwards. Then the stall figures: how a cheap
-// request fares while one heavy request (a long game, a large move tree) runs.
+// request fares while one heavy request (a long game, a large move tree) runs. Last the
+// fairness figures: how long one user waits for a first evaluation while another user has
+// 60 analyses queued, beside the same wait on an idle service.
 //
 //   npm --prefix service run bench            (options: --seconds N --clients N --port N)
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,6 +33,11 @@ const service = spawn(join(serviceDir, 'node_modules', '.bin', 'tsx'), ['src/mai
   cwd: serviceDir,
   stdio: ['ignore', 'ignore', 'inherit'],
 });
+
+// The service's own chess library, for making positions to analyse.
+const { Chess } = createRequire(join(serviceDir, 'package.json'))('chess.js') as {
+  Chess: new (fen?: string) => { moves(): string[]; move(san: string): unknown; fen(): string };
+};
 
 type Timings = Map<string, number[]>;
 
@@ -189,6 +198,73 @@ async function stallFigures(token: string): Promise<void> {
   }
 }
 
+/** Distinct positions no one has analysed yet: the start position after two moves each. */
+function freshPositions(): string[] {
+  const out: string[] = [];
+  for (const first of new Chess().moves()) {
+    const one = new Chess();
+    one.move(first);
+    for (const reply of one.moves()) {
+      const two = new Chess(one.fen());
+      two.move(reply);
+      out.push(two.fen());
+    }
+  }
+  return out;
+}
+
+/** Milliseconds from asking for a position's analysis to its first evaluation arriving on the job's stream. */
+async function firstEvaluation(token: string, fen: string): Promise<number> {
+  const started = performance.now();
+  const job = await call(null, '', 'POST', '/analysis/start', token, { fen });
+  if (job.results?.stockfish) return performance.now() - started;
+  return new Promise((resolve, reject) => {
+    const req = http.get(`${BASE}/analysis/jobs/${job.job_id}/events`, { headers: { Authorization: `Bearer ${token}` } }, (res) => {
+      let pending = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk: string) => {
+        pending += chunk;
+        const lines = pending.split('\n');
+        pending = lines.pop() ?? '';
+        if (lines.some((l) => l.startsWith('data: ') && JSON.parse(l.slice(6)).type === 'stockfish')) {
+          resolve(performance.now() - started);
+          req.destroy();
+        }
+      });
+      res.on('end', () => reject(new Error('the analysis ended without an evaluation')));
+    });
+    req.on('error', reject);
+  });
+}
+
+/** A second user's first evaluation on an idle service, then while the first user has 60 analyses queued. */
+async function fairnessFigures(): Promise<void> {
+  const QUEUED = 60;
+  const ROUNDS = 3;
+  const [busy, other] = await Promise.all(['fair.busy', 'fair.other'].map(async (name) =>
+    (await call(null, '', 'POST', '/auth/register', undefined, { email: `${name}@example.com`, password: 'load password' })).access_token as string));
+  const fens = freshPositions();
+  const take = (n: number) => fens.splice(0, n);
+  const line = (title: string, lat: number[]) => {
+    const sorted = [...lat].sort((a, b) => a - b);
+    console.log(`  ${title.padEnd(44)} ${sorted.map((x) => `${x.toFixed(0)} ms`).join(', ').padEnd(26)} median ${percentile(sorted, 50).toFixed(0)} ms`);
+  };
+  console.log(`\nfairness (a user's first evaluation: POST /analysis/start until the first engine result arrives; ${ROUNDS} positions each):`);
+  const idle: number[] = [];
+  for (const fen of take(ROUNDS)) idle.push(await firstEvaluation(other, fen));
+  line('idle service', idle);
+
+  const ask = (fens: string[]) => Promise.all(fens.map(async (fen) => (await fetch(`${BASE}/analysis/start`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${busy}` }, body: JSON.stringify({ fen }),
+  })).status));
+  const queued = (await ask(take(QUEUED))).filter((s) => s === 200).length;
+  const loaded: number[] = [];
+  for (const fen of take(ROUNDS)) loaded.push(await firstEvaluation(other, fen));
+  line(`another user has ${queued} analyses queued`, loaded);
+  const more = await ask(take(10));
+  console.log(`  (that user then asked for 10 more: ${more.filter((s) => s === 200).length} accepted, ${more.filter((s) => s === 429).length} refused with 429 over the per-user cap)`);
+}
+
 try {
   await waitForService();
   console.log(`load check: ${CLIENTS} clients, ${SECONDS} s mix, ${BASELINE_SECONDS} s baseline, service on port ${PORT}`);
@@ -223,6 +299,8 @@ try {
   const errors = [...base.errors, ...mix.errors];
   console.log(`\nimported ${imported} games, listed afterwards: ${imported - lost}, lost: ${lost}; failed requests: ${errors.length}`);
   errors.slice(0, 5).forEach((e) => console.log(`  ${e}`));
+
+  await fairnessFigures();
   process.exitCode = lost === 0 && errors.length === 0 ? 0 : 1;
 } finally {
   service.kill('SIGTERM');

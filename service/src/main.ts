@@ -3,7 +3,7 @@ import { closeAnalysis, configureAnalysis } from './analysis/services.js';
 import { createApp } from './app.js';
 import { openDatabase } from './db/database.js';
 import { parseOptions } from './options.js';
-import { createSiteClient } from './sites/client.js';
+import { createSiteClient, siteAddressesOf } from './sites/client.js';
 
 let options;
 try {
@@ -14,7 +14,7 @@ try {
 }
 
 const db = openDatabase(options.dbPath);
-const sites = createSiteClient({ lichessUrl: options.lichessUrl, chessdotcomApiUrl: options.chessdotcomUrl });
+const sites = createSiteClient(siteAddressesOf(options));
 const app = createApp({ db, options, sites });
 configureAnalysis(app.context, { engine: { size: options.engines } }).pool.warmUp();
 const port = await app.listen();

@@ -16,9 +16,14 @@ export interface ServiceOptions {
   desktopVersion: string;
   /** Folder served as the download site under /downloads/ (null: none). */
   downloadsDir: string | null;
-  /** Base addresses of the chess sites the service talks to. */
+  /**
+   * Base addresses of the chess sites the service talks to: Lichess, Chess.com's public API,
+   * Chess.com's game pages and Chessgames.com. Tests point them all at a local stand-in.
+   */
   lichessUrl: string;
   chessdotcomUrl: string;
+  chessdotcomWebUrl: string;
+  chessgamesUrl: string;
   /** Number of engine processes (one per core by default). */
   engines: number;
   /** Request log lines on standard error. */
@@ -43,6 +48,8 @@ export function defaultOptions(overrides: Partial<ServiceOptions> = {}): Service
     downloadsDir: null,
     lichessUrl: 'https://lichess.org',
     chessdotcomUrl: 'https://api.chess.com',
+    chessdotcomWebUrl: 'https://www.chess.com',
+    chessgamesUrl: 'https://www.chessgames.com',
     engines: availableParallelism(),
     log: true,
     ...overrides,
@@ -50,6 +57,15 @@ export function defaultOptions(overrides: Partial<ServiceOptions> = {}): Service
 }
 
 const VERSION = /^\d+\.\d+\.\d+$/;
+
+const SITE_FLAGS = [
+  ['lichess-url', 'lichessUrl'],
+  ['chessdotcom-url', 'chessdotcomUrl'],
+  ['chessdotcom-web-url', 'chessdotcomWebUrl'],
+  ['chessgames-url', 'chessgamesUrl'],
+] as const;
+
+const isWebAddress = (value: string) => URL.canParse(value) && ['http:', 'https:'].includes(new URL(value).protocol);
 
 /** Parses argv; throws an Error with a readable message on bad input. */
 export function parseOptions(argv: string[]): ServiceOptions {
@@ -65,6 +81,8 @@ export function parseOptions(argv: string[]): ServiceOptions {
       downloads: { type: 'string' },
       'lichess-url': { type: 'string' },
       'chessdotcom-url': { type: 'string' },
+      'chessdotcom-web-url': { type: 'string' },
+      'chessgames-url': { type: 'string' },
       engines: { type: 'string' },
       quiet: { type: 'boolean' },
     },
@@ -87,10 +105,10 @@ export function parseOptions(argv: string[]): ServiceOptions {
     if (!isDirectory(values.downloads)) throw new Error(`--downloads must be an existing folder, not "${values.downloads}"`);
     options.downloadsDir = values.downloads;
   }
-  for (const [flag, key] of [['lichess-url', 'lichessUrl'], ['chessdotcom-url', 'chessdotcomUrl']] as const) {
+  for (const [flag, key] of SITE_FLAGS) {
     const value = values[flag];
     if (value === undefined) continue;
-    if (!URL.canParse(value)) throw new Error(`--${flag} must be an address, not "${value}"`);
+    if (!isWebAddress(value)) throw new Error(`--${flag} must be an http or https address, not "${value}"`);
     options[key] = value.replace(/\/+$/, '');
   }
   if (values.engines !== undefined) {

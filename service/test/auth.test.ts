@@ -187,6 +187,58 @@ describe('configuration and username check', () => {
     expect(status === 200 ? res.body.username : res.body.detail).toBe(expected);
   });
 
+  describe('one username rule for checking, profile lists and synchronising', () => {
+    const FIELDS = {
+      lichess: ['lichess_usernames', 'subscribed_lichess_usernames'],
+      chessdotcom: ['chessdotcom_usernames', 'subscribed_chessdotcom_usernames'],
+    } as const;
+    const name = (platform: 'lichess' | 'chessdotcom') => (platform === 'lichess' ? 'Lichess' : 'Chess.com');
+
+    it.each([
+      ['lichess', 'a', '"a"'],
+      ['lichess', 'nul\u0000byte', '"nul\u0000byte"'],
+      ['lichess', 'o"neil', '"o"neil"'],
+      ['chessdotcom', "it's", `"it's"`],
+      ['chessdotcom', 'ab', '"ab"'],
+      ['lichess', '-dash', '"-dash"'],
+      ['lichess', 'x'.repeat(31), `"${'x'.repeat(31)}"`],
+      ['chessdotcom', 'x'.repeat(50), `"${'x'.repeat(40)}…"`],
+      ['chessdotcom', '<b>bold</b>', '"<b>bold</b>"'],
+    ] as const)('refuses the %s name %j everywhere with the same reason', async (platform, username, shown) => {
+      const token = await svc.signUp();
+      const reason = `${shown} is not a valid ${name(platform)} username`;
+      const checked = await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username } });
+      expect([checked.status, checked.body.detail]).toEqual([400, reason]);
+      const synced = await svc.call('POST', '/games/sync', { token, body: { platform, username } });
+      expect([synced.status, synced.body.detail]).toEqual([400, reason]);
+      for (const field of FIELDS[platform]) {
+        const stored = await svc.call('PUT', '/auth/me', { token, body: { [field]: ['Fine_Name', username], show_onboarding_wizard: false } });
+        expect(stored.status).toBe(422);
+        expect(stored.body.detail).toEqual([{ loc: ['body', field, 1], msg: reason, type: 'value_error' }]);
+      }
+      // Nothing of a refused update is kept.
+      expect((await svc.call('GET', '/auth/me', { token })).body).toMatchObject({
+        show_onboarding_wizard: true, lichess_usernames: [], chessdotcom_usernames: [], subscribed_lichess_usernames: [], subscribed_chessdotcom_usernames: [],
+      });
+    });
+
+    it.each([
+      ['lichess', 'ab'],
+      ['lichess', 'Dr-Nyk_3'],
+      ['chessdotcom', 'abc'],
+      ['chessdotcom', 'x'.repeat(25)],
+    ] as const)('accepts the %s name %j everywhere', async (platform, username) => {
+      const token = await svc.signUp();
+      expect((await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username } })).body).toEqual({ platform, username });
+      // This service has no chess sites to talk to: past the name check, synchronising says so.
+      const synced = await svc.call('POST', '/games/sync', { token, body: { platform, username } });
+      expect(synced.body.detail).toBe('Synchronising games is not available');
+      for (const field of FIELDS[platform]) {
+        expect((await svc.call('PUT', '/auth/me', { token, body: { [field]: [` ${username} `, ''] } })).body[field]).toEqual([username]);
+      }
+    });
+  });
+
   it('refuses an unknown platform', async () => {
     const token = await svc.signUp();
     const res = await svc.call('POST', '/auth/platform/validate', { token, body: { platform: 'fics', username: 'someone' } });

@@ -55,8 +55,61 @@ describe('engine pool shared by users', () => {
     expect(finished.filter((o) => o === 'a')).toHaveLength(8);
   });
 
+  describe('a first look of a user with no other first look waiting', () => {
+    const LONG = { depth: 40, movetimeMs: 1500 };
+    const SHORT = { depth: 6 };
+    it.each([
+      // [case, a's searches, b's searches before the measured one, is a's running search stopped]
+      ['stops the running search of a user with more waiting, which is done again later', 3, 0, true],
+      ['waits for a user whose only search is running', 1, 0, false],
+      ['is no first look when the same user already waits', 3, 1, false],
+      ['is still one when the same user has a deep search waiting', 3, 'deep', true],
+    ] as const)('%s', async (_case, aSearches, bBefore, stopped) => {
+      pool = new EnginePool({ size: 1 });
+      pool.warmUp();
+      while (pool.pids().length < 1) await new Promise((r) => setTimeout(r, 20));
+      const finished: string[] = [];
+      const search = (who: string, fen: string, budget: { depth: number; movetimeMs?: number }) =>
+        pool!.search(fen, budget, 'interactive', who[0]).then((out) => {
+          finished.push(who);
+          return out;
+        });
+      const aDone = POSITIONS.slice(0, aSearches).map((fen, i) => search(`a${i}`, fen, LONG));
+      await new Promise((r) => setTimeout(r, 200)); // a0 is searching
+      const bDone = bBefore === 'deep'
+        ? [pool.search(POSITIONS[10], SHORT, 'deep', 'b')]
+        : POSITIONS.slice(10, 10 + bBefore).map((fen, i) => search(`b${i}`, fen, SHORT));
+      const measured = search('b-first', START, SHORT);
+      const outs = await Promise.all([...aDone, ...bDone, measured]);
+      // A stopped search is not answered with what it had found when stopped (that answer would
+      // come before b's): it answers after b's, once searched again.
+      expect(finished.indexOf('b-first') < finished.indexOf('a0')).toBe(stopped);
+      for (const out of outs) expect(out.lines.length).toBeGreaterThan(0);
+    });
+
+    it('stops a search at most once, so first looks in a stream cannot starve a backlog', async () => {
+      pool = new EnginePool({ size: 1 });
+      pool.warmUp();
+      while (pool.pids().length < 1) await new Promise((r) => setTimeout(r, 20));
+      const finished: string[] = [];
+      const search = (who: string, fen: string, budget: { depth: number; movetimeMs?: number }) =>
+        pool!.search(fen, budget, 'interactive', who[0]).then(() => finished.push(who));
+      const backlog = POSITIONS.slice(0, 3).map((fen, i) => search(`a${i}`, fen, LONG));
+      await new Promise((r) => setTimeout(r, 200));
+      await search('b-first', START, SHORT); // stops a0, which is searched again next
+      await new Promise((r) => setTimeout(r, 200));
+      const c = search('c-first', POSITIONS[12], SHORT);
+      await Promise.all([...backlog, c]);
+      // c waits for the search b stopped instead of stopping it a second time.
+      expect(finished.slice(0, 2)).toEqual(['b-first', 'a0']);
+      expect(finished.indexOf('c-first')).toBeGreaterThan(finished.indexOf('a0'));
+    });
+  });
+
   it('keeps an engine free of deep searches for first looks', async () => {
     pool = new EnginePool({ size: 2 });
+    pool.warmUp();
+    while (pool.pids().length < 2) await new Promise((r) => setTimeout(r, 20));
     const finished: string[] = [];
     const deep = POSITIONS.slice(0, 2).map((fen) =>
       pool!.search(fen, { depth: 40, movetimeMs: 1000 }, 'deep', 'a').then(() => finished.push('deep')));

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { createConsent, peekConsent } from '../src/auth/googleStandIn.js';
+import { checkIdentitySecret, createConsent, identityForEmail, peekConsent, renewConsent } from '../src/auth/googleStandIn.js';
+import { setGoogleIdentity } from '../src/data/users.js';
 import { startService, type TestService } from './support/service.js';
 
 /** The stand-in password the tests give every address unless a case says otherwise. */
@@ -21,8 +22,11 @@ async function startConsent(source: 'desktop' | 'desktop-link'): Promise<string>
   expect(page.status).toBe(200);
   const html = await page.text();
   expect(html).toContain('Local stand-in');
-  return /name="state" value="([^"]+)"/.exec(html)![1];
+  return formState(html);
 }
+
+/** The state a consent form carries. */
+const formState = (html: string) => /name="state" value="([^"]+)"/.exec(html)![1];
 
 async function confirm(state: string, email: string, secret: string | null = SECRET) {
   const res = await fetch(`${svc.base}/auth/google/consent`, {
@@ -81,7 +85,7 @@ describe('Google sign-in stand-in', () => {
     expect(res.status).toBe(422);
     expect(res.html).toContain('&lt;script&gt;x&lt;/script&gt;');
     expect(res.html).not.toContain('<script>');
-    expect((await confirm(state, 'fixed@gmail.com')).status).toBe(303);
+    expect((await confirm(formState(res.html), 'fixed@gmail.com')).status).toBe(303);
   });
 
   it('refuses an unknown source', async () => {
@@ -171,12 +175,44 @@ describe('Google stand-in identities', () => {
     expect((await signIn('short@gmail.com', 'long enough now')).status).toBe(303);
   });
 
-  it('keeps the consent state for another try after a wrong password, and uses it once', async () => {
-    await signIn('retry@gmail.com', 'right secret');
+  it.each([
+    ['a wrong password', 'wrong secret', 401, 'its address'],
+    ['no password', null, 422, 'its address'],
+    ['a malformed address', 'right secret', 422, 'not an address'],
+  ] as const)('uses the state up on %s and carries on under a new one, for the same sign-in', async (_case, secret, status, typed) => {
+    const email = `retry.${status}.${secret?.length ?? 0}@gmail.com`;
+    await signIn(email, 'right secret');
+    for (const source of ['desktop', 'desktop-link'] as const) {
+      const state = await startConsent(source);
+      const refused = await confirm(state, typed === 'its address' ? email : typed, secret);
+      expect(refused.status).toBe(status);
+      const next = formState(refused.html);
+      expect(next).not.toBe(state);
+      // The old state is gone: neither the right password nor another look at the page gets past it.
+      expect((await confirm(state, email, 'right secret')).status).toBe(400);
+      expect((await fetch(`${svc.base}/auth/google/consent?state=${encodeURIComponent(state)}`)).status).toBe(400);
+      // The new one goes on with the same sign-in, once.
+      const done = await confirm(next, email, 'right secret');
+      expect(done.status).toBe(303);
+      tokenOf(done.location, source === 'desktop' ? 'auth' : 'auth-link');
+      expect((await confirm(next, email, 'right secret')).status).toBe(400);
+    }
+  });
+
+  it('answers several forms sent at once with one state only once', async () => {
+    await signIn('racer@gmail.com', 'right secret');
     const state = await startConsent('desktop');
-    expect((await confirm(state, 'retry@gmail.com', 'wrong secret')).status).toBe(401);
-    expect((await confirm(state, 'retry@gmail.com', 'right secret')).status).toBe(303);
-    expect((await confirm(state, 'retry@gmail.com', 'right secret')).status).toBe(400);
+    const answers = await Promise.all(['guess one', 'guess two', 'right secret', 'guess four'].map((secret) => confirm(state, 'racer@gmail.com', secret)));
+    expect(answers.filter((a) => a.status !== 400)).toHaveLength(1);
+  });
+
+  it('keeps the end of life of the sign-in on a renewed state', async () => {
+    const old = Date.now() - 9 * 60 * 1000;
+    const state = createConsent(svc.db, 'desktop', old);
+    const renewed = renewConsent(svc.db, state, old + 1000)!;
+    expect(renewed.source).toBe('desktop');
+    expect(peekConsent(svc.db, renewed.state, old + 10 * 60 * 1000)).toBe('desktop');
+    expect(peekConsent(svc.db, renewed.state, old + 10 * 60 * 1000 + 1)).toBeNull();
   });
 
   it('stops guessing an address\'s password after ten tries a minute', async () => {
@@ -210,6 +246,28 @@ describe('Google stand-in identities', () => {
     const token = await svc.call('POST', '/auth/login', { body: { email: 'holder@example.com', password: 'password1' } });
     const grant = await linkGrant('holder@example.com', 'holder secret');
     expect((await svc.call('POST', '/auth/google/link/complete', { token: token.body.access_token, body: { google_jwt: grant } })).status).toBe(204);
+  });
+
+  it('does not let the first comer choose the password of an address connected before addresses had one', async () => {
+    const ownerToken = await svc.signUp('early@example.com', 'password1');
+    const early = identityForEmail('early.g@gmail.com');
+    setGoogleIdentity(svc.db, svc.userId(ownerToken), early);
+
+    for (const source of ['desktop', 'desktop-link'] as const) {
+      const res = await confirm(await startConsent(source), early.email, 'squatter secret');
+      expect(res.status).toBe(409);
+      expect(res.location).toBeNull();
+      expect(res.html).toContain('Sign in with your e-mail and password, disconnect Google in Settings, then connect it again.');
+    }
+    expect(await checkIdentitySecret(svc.db, early.subject, 'squatter secret')).toBe('new');
+
+    // The owner does as told, and the address has the owner's password from then on.
+    expect((await svc.call('DELETE', '/auth/google/unlink', { token: ownerToken })).status).toBe(200);
+    const grant = await linkGrant(early.email, 'owner secret');
+    expect((await svc.call('POST', '/auth/google/link/complete', { token: ownerToken, body: { google_jwt: grant } })).status).toBe(204);
+    expect((await signIn(early.email, 'squatter secret')).status).toBe(401);
+    const owner = await signIn(early.email, 'owner secret');
+    expect((await svc.call('GET', '/auth/me', { token: tokenOf(owner.location, 'auth') })).body.email).toBe('early@example.com');
   });
 
   it('lets a consent state expire', async () => {

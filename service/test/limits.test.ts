@@ -80,6 +80,37 @@ describe('games of any length are read without recursion', () => {
     expect(res.body.detail.length).toBeLessThan(120);
   });
 
+  describe('caps what is echoed of a bad game wherever a game is read', () => {
+    const BAD_GAMES: [string, string][] = [
+      ['one long word', `1. ${'Q'.repeat(500_000)} *`],
+      ['a long run of one character', `1. e4 ${'¤'.repeat(300_000)} *`],
+      ['a header never closed', `[Event "${'x'.repeat(500_000)}`],
+      ['a long FEN header', `[FEN "${'8/'.repeat(1500)}"]\n\n1. e4 *`],
+      ['a comment never closed', `1. e4 {${'y'.repeat(500_000)}`],
+      ['an illegal move after a long game', `${shufflePgn(2000).slice(0, -2)} Qxh8 *`],
+    ];
+    // (A position analysis reads its game only for a summary and goes on without one.)
+    const ENDPOINTS: [string, string, (pgn: string) => object][] = [
+      ['import', '/games/import', (pgn) => ({ pgn })],
+      ['validation', '/coaching-sessions/validate', (pgn) => ({ pgn })],
+      ['session creation', '/coaching-sessions', (pgn) => ({ root_fen: START_FEN, root_pgn: pgn })],
+      ['game analysis', '/game-analysis/start', (pgn) => ({ pgn })],
+    ];
+    it.each(ENDPOINTS.flatMap(([name, path, body]) => BAD_GAMES.map(([game, pgn]) => [name, game, path, body(pgn)] as const)))(
+      '%s, %s',
+      async (_name, _game, path, body) => {
+        const res = await svc.call('POST', path, { token, body });
+        if (path === '/coaching-sessions/validate') {
+          expect(res.body.valid).toBe(false);
+          expect(res.body.error.length).toBeGreaterThan(10);
+        } else {
+          expect([400, 413, 422]).toContain(res.status);
+        }
+        expect(res.text.length).toBeLessThan(400);
+      },
+    );
+  });
+
   it('answers other requests while a game at the limit is read', async () => {
     let running = true;
     const heavy = svc.call('POST', '/games/import', { token, body: { pgn: shufflePgn(MAX_GAME_PLIES) } }).finally(() => (running = false));

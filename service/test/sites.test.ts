@@ -2,14 +2,33 @@ import http from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { HttpError } from '../src/http/errors.js';
-import { createSiteClient } from '../src/sites/client.js';
+import { parseOptions } from '../src/options.js';
+import { createSiteClient, siteAddressesOf } from '../src/sites/client.js';
 import { parseGameUrl } from '../src/sites/game-url.js';
 import { startFakeSites, type FakeSites } from './fakes/sites.js';
 import { startService, type TestService } from './support/service.js';
 
-/** A site client that sends every site's requests to the fake. */
-const clientOf = (fake: FakeSites) =>
-  createSiteClient({ lichessUrl: fake.base, chessdotcomApiUrl: fake.base, chessdotcomWebUrl: fake.base, chessgamesUrl: fake.base });
+const SITE_FLAGS = ['--lichess-url', '--chessdotcom-url', '--chessdotcom-web-url', '--chessgames-url'];
+
+/** A site client built the way the service builds it, with every site address given on the command line pointing at the fake. */
+const clientOf = (fake: FakeSites) => createSiteClient(siteAddressesOf(parseOptions(SITE_FLAGS.flatMap((flag) => [flag, `${fake.base}/`]))));
+
+describe('site addresses', () => {
+  it('default to the public sites and can each be set', () => {
+    expect(siteAddressesOf(parseOptions([]))).toEqual({
+      lichessUrl: 'https://lichess.org',
+      chessdotcomApiUrl: 'https://api.chess.com',
+      chessdotcomWebUrl: 'https://www.chess.com',
+      chessgamesUrl: 'https://www.chessgames.com',
+    });
+    const local = siteAddressesOf(parseOptions(SITE_FLAGS.flatMap((flag, i) => [flag, `http://127.0.0.1:${9000 + i}/`])));
+    expect(Object.values(local)).toEqual(['http://127.0.0.1:9000', 'http://127.0.0.1:9001', 'http://127.0.0.1:9002', 'http://127.0.0.1:9003']);
+  });
+
+  it.each(SITE_FLAGS.flatMap((flag) => [[flag, 'not an address'], [flag, 'file:///etc/passwd']]))('refuses %s %s', (flag, value) => {
+    expect(() => parseOptions([flag, value])).toThrow(`${flag} must be an http or https address`);
+  });
+});
 
 describe('game addresses', () => {
   it.each([

@@ -2,7 +2,8 @@
 // Google, so the page asks which Google address to use; the identity is "local:<address>".
 // Each identity has its own password, chosen the first time the address is used here, so
 // knowing an address is not enough to sign in as its owner. Consent states and link grants
-// are single-use random tokens stored as hashes.
+// are single-use random tokens stored as hashes; every answer of the consent form uses its
+// state up, and a form shown again carries a new one for the same sign-in.
 import type { GoogleAuthorizeSource } from '../../../frontend/src/api/wire/index.js';
 import type { Db } from '../db/database.js';
 import { nowIso } from '../data/ids.js';
@@ -63,6 +64,23 @@ export function consumeConsent(db: Db, state: string, now = Date.now()): GoogleA
     | { source: GoogleAuthorizeSource; expires_at: number }
     | undefined;
   return row && row.expires_at >= now ? row.source : null;
+}
+
+/**
+ * Uses up a consent state and gives the same sign-in a new one, with the same purpose and
+ * the same end of life, for the form shown again after a refused attempt. Null when the
+ * state was unknown, expired or already used.
+ */
+export function renewConsent(db: Db, state: string, now = Date.now()): { state: string; source: GoogleAuthorizeSource } | null {
+  return db.transaction(() => {
+    const row = db.prepare('DELETE FROM google_consents WHERE state_hash = ? RETURNING source, expires_at').get(hashToken(state)) as
+      | { source: GoogleAuthorizeSource; expires_at: number }
+      | undefined;
+    if (!row || row.expires_at < now) return null;
+    const { token, hash } = newToken();
+    db.prepare('INSERT INTO google_consents (state_hash, source, expires_at) VALUES (?, ?, ?)').run(hash, row.source, row.expires_at);
+    return { state: token, source: row.source };
+  })();
 }
 
 export function createLinkGrant(db: Db, identity: GoogleIdentity, now = Date.now()): string {

@@ -29,3 +29,16 @@ export function isUsernameShape(platform: Platform, username: string): boolean {
 }
 
 export const siteName = (platform: Platform) => (platform === 'lichess' ? 'Lichess' : 'Chess.com');
+
+/** Longest part of a refused name repeated in the message. */
+const NAME_ECHO = 40;
+
+/**
+ * The one check on a chess-site username, wherever one is read (checking it, storing it in a
+ * profile list, synchronising its games): the reason it is refused, or null.
+ */
+export function usernameProblem(platform: Platform, username: string): string | null {
+  if (isUsernameShape(platform, username)) return null;
+  const shown = username.length > NAME_ECHO ? `${username.slice(0, NAME_ECHO)}…` : username;
+  return `"${shown}" is not a valid ${siteName(platform)} username`;
+}

@@ -102,6 +102,12 @@ export class EngineProcess {
     return collector.finish(bestMove);
   }
 
+  /** Ends the running search now; it answers with what it has found so far. */
+  stop(): void {
+    // Sent while idle, a stop is ignored; commands are read in order, so it cannot reach a later search.
+    if (this.onLine) this.send(['stop']);
+  }
+
   kill(): void {
     this.exited = true;
     this.failPending = null;

@@ -3,11 +3,16 @@
 
 export class FairQueue<T> {
   /** Owners with waiting items, in the order they are served next (Map keeps insertion order). */
-  private readonly byOwner = new Map<string, T[]>();
+  private byOwner = new Map<string, T[]>();
   private count = 0;
 
   get size(): number {
     return this.count;
+  }
+
+  /** Items `owner` has waiting. */
+  sizeOf(owner: string): number {
+    return this.byOwner.get(owner)?.length ?? 0;
   }
 
   push(owner: string, item: T): void {
@@ -15,6 +20,22 @@ export class FairQueue<T> {
     if (waiting) waiting.push(item);
     else this.byOwner.set(owner, [item]);
     this.count++;
+  }
+
+  /** Puts an item back at the head of its owner's line (the owner keeps its turn, or waits for one). */
+  pushFront(owner: string, item: T): void {
+    const waiting = this.byOwner.get(owner);
+    if (waiting) waiting.unshift(item);
+    else this.byOwner.set(owner, [item]);
+    this.count++;
+  }
+
+  /** Makes `owner` the next one served. */
+  serveNext(owner: string): void {
+    const waiting = this.byOwner.get(owner);
+    if (!waiting) return;
+    this.byOwner.delete(owner);
+    this.byOwner = new Map([[owner, waiting], ...this.byOwner]);
   }
 
   /** The first item of the owner whose turn it is; that owner then goes to the back of the line. */

@@ -2,7 +2,10 @@
 // interactive work (a first look at the board, coach answers) goes first, then deeper looks
 // at positions, then background work (whole-game analysis). Within each level the users
 // take turns, so one user's backlog cannot hold back another's first look, and the long
-// deep searches never occupy every engine at once. A process that crashes or hangs fails
+// deep searches never occupy every engine at once. A user's first look at a position, when
+// that user has no other waiting, does not even wait for a search of another user's backlog
+// to end: that search is stopped and done again later (a search is stopped at most once, so
+// a stream of first looks cannot starve a backlog). A process that crashes or hangs fails
 // its search and is replaced on the next one.
 import os from 'node:os';
 import { EngineError, EngineProcess, type SearchBudget } from './engine-process.js';
@@ -24,6 +27,11 @@ export interface EnginePoolOptions {
 
 interface Task {
   priority: Priority;
+  owner: string;
+  /** Stopped to make way for another user's first look: to be searched again, not answered. */
+  preempted?: boolean;
+  /** Was stopped once already, and runs to its end from then on. */
+  stoppedOnce?: boolean;
   fen: string;
   budget: SearchBudget;
   resolve: (out: SearchOutput) => void;
@@ -45,8 +53,8 @@ function installExitHook(): void {
 export class EnginePool {
   private readonly opts: Required<EnginePoolOptions>;
   private readonly slots: (EngineProcess | null)[];
-  /** The priority of the search each slot runs (null: idle or starting its engine). */
-  private readonly running: (Priority | null)[];
+  /** The search each slot runs (null: idle or starting its engine), and when it was started. */
+  private readonly running: ({ task: Task; since: number } | null)[];
   private readonly busy: boolean[];
   private readonly queues: Record<Priority, FairQueue<Task>> = { interactive: new FairQueue(), deep: new FairQueue(), background: new FairQueue() };
   private closed = false;
@@ -86,9 +94,35 @@ export class EnginePool {
       return Promise.reject(new EngineError('A search needs a depth or a time budget'));
     }
     return new Promise((resolve, reject) => {
-      this.queues[priority].push(owner, { priority, fen, budget, resolve, reject });
+      const task: Task = { priority, owner, fen, budget, resolve, reject };
+      const first = priority === 'interactive' && this.firstLooksOf(owner) === 0;
+      this.queues[priority].push(owner, task);
       this.dispatch();
+      if (first && !this.running.some((r) => r?.task === task)) this.makeWayFor(task);
     });
+  }
+
+  /** Interactive searches `owner` has waiting or running (deeper work going on meanwhile is usual). */
+  private firstLooksOf(owner: string): number {
+    return this.queues.interactive.sizeOf(owner) + this.running.filter((r) => r?.task.owner === owner && r.task.priority === 'interactive').length;
+  }
+
+  /**
+   * Every engine is busy: stops the most recently started search of a user who has more
+   * waiting, so that `task`, a user's only first look, is served next.
+   */
+  private makeWayFor(task: Task): void {
+    let victim = -1;
+    this.running.forEach((r, i) => {
+      if (!r || r.task.stoppedOnce || r.task.owner === task.owner || !this.slots[i]?.alive) return;
+      const backlogged = Object.values(this.queues).some((q) => q.sizeOf(r.task.owner) > 0);
+      if (backlogged && (victim < 0 || r.since > this.running[victim]!.since)) victim = i;
+    });
+    if (victim < 0) return;
+    const stopped = this.running[victim]!.task;
+    stopped.preempted = stopped.stoppedOnce = true;
+    this.queues[task.priority].serveNext(task.owner);
+    this.slots[victim]!.stop();
   }
 
   /** Starts the engines now rather than at the first search, which then answers sooner. */
@@ -127,7 +161,7 @@ export class EnginePool {
   private next(): Task | undefined {
     // A deep search takes seconds; one engine stays free of them so a first look waits for
     // at most a short search.
-    const deepRunning = this.running.filter((p) => p === 'deep').length;
+    const deepRunning = this.running.filter((r) => r?.task.priority === 'deep').length;
     const deepAllowed = this.opts.size === 1 || deepRunning < this.opts.size - 1;
     return this.queues.interactive.shift() ?? (deepAllowed ? this.queues.deep.shift() : undefined) ?? this.queues.background.shift();
   }
@@ -138,7 +172,7 @@ export class EnginePool {
       const task = this.next();
       if (!task) return;
       this.busy[i] = true;
-      this.running[i] = task.priority;
+      this.running[i] = { task, since: performance.now() };
       void this.run(i, task).finally(() => {
         this.busy[i] = false;
         this.running[i] = null;
@@ -158,7 +192,11 @@ export class EnginePool {
         }
         this.slots[slot] = engine;
       }
-      task.resolve(await engine.search(task.fen, task.budget));
+      const out = await engine.search(task.fen, task.budget);
+      if (!task.preempted) return task.resolve(out);
+      task.preempted = false;
+      if (this.closed) return task.reject(new EngineError('Engine pool is shut down'));
+      this.queues[task.priority].pushFront(task.owner, task);
     } catch (err) {
       const engine = this.slots[slot];
       if (engine && !engine.alive) this.slots[slot] = null;

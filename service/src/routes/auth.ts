@@ -6,7 +6,7 @@ import type {
   UserAccounts,
 } from '../../../frontend/src/api/wire/index.js';
 import { hashPassword, verifyAgainstDummy, verifyPassword } from '../auth/passwords.js';
-import { checkEmail, checkNewPassword, isUsernameShape, siteName } from '../auth/rules.js';
+import { checkEmail, checkNewPassword, usernameProblem } from '../auth/rules.js';
 import { authenticate, issueAccessToken, requireUser } from '../auth/session.js';
 import {
   USERNAME_LISTS,
@@ -20,10 +20,11 @@ import {
   updateFlags,
   userAccountsRecord,
   type User,
+  type UsernameListField,
 } from '../data/users.js';
 import { desktopVersions } from '../downloads/site.js';
 import { readJsonBody } from '../http/body.js';
-import { HttpError, badRequest, conflict, conflictOnDuplicate, invalid } from '../http/errors.js';
+import { HttpError, ValidationError, badRequest, conflict, conflictOnDuplicate, invalid, type ValidationIssue } from '../http/errors.js';
 import type { RequestContext, Router } from '../http/router.js';
 import { parseFields, type FieldRule } from '../http/validate.js';
 
@@ -89,13 +90,23 @@ async function updateMe(ctx: RequestContext): Promise<UserAccounts> {
     subscribed_lichess_usernames: usernameList,
     subscribed_chessdotcom_usernames: usernameList,
   });
+  // Every name of every list follows the same rule as a name checked on its own.
+  const lists = new Map<UsernameListField, string[]>();
+  const issues: ValidationIssue[] = [];
+  for (const { field, platform } of USERNAME_LISTS) {
+    const list = body[field] as string[] | undefined;
+    if (!list) continue;
+    list.forEach((raw, i) => {
+      const problem = raw.trim() === '' ? null : usernameProblem(platform, raw.trim());
+      if (problem) issues.push({ loc: ['body', field, i], msg: problem, type: 'value_error' });
+    });
+    lists.set(field, list.map((n) => n.trim()).filter(Boolean));
+  }
+  if (issues.length) throw new ValidationError(issues.slice(0, 20));
   const db = ctx.app.db;
   db.transaction(() => {
     updateFlags(db, user.id, body);
-    for (const { field } of USERNAME_LISTS) {
-      const list = body[field] as string[] | undefined;
-      if (list) replaceUsernameList(db, user.id, field, list.map((n) => n.trim()).filter(Boolean));
-    }
+    for (const [field, names] of lists) replaceUsernameList(db, user.id, field, names);
   })();
   return userAccountsRecord(db, findUserById(db, user.id)!);
 }
@@ -143,7 +154,8 @@ async function validatePlatformUsername(ctx: RequestContext): Promise<PlatformVa
     username: { type: 'string', required: true, trim: true, maxLength: 100 },
   });
   const platform = body.platform as 'lichess' | 'chessdotcom';
-  if (!isUsernameShape(platform, body.username)) throw badRequest(`"${body.username}" is not a valid ${siteName(platform)} username`);
+  const problem = usernameProblem(platform, body.username);
+  if (problem) throw badRequest(problem);
   const username = ctx.app.sites ? await ctx.app.sites.canonicalUsername(platform, body.username) : body.username;
   return { platform, username };
 }

@@ -11,6 +11,7 @@ import {
   createLinkGrant,
   identityForEmail,
   peekConsent,
+  renewConsent,
 } from '../auth/googleStandIn.js';
 import { checkEmail, PASSWORD_MAX, PASSWORD_MIN } from '../auth/rules.js';
 import { issueAccessToken, requireUser } from '../auth/session.js';
@@ -91,23 +92,33 @@ async function checkIdentity(ctx: RequestContext, subject: string, secret: strin
   }
   const check = await checkIdentitySecret(ctx.app.db, subject, secret);
   if (check === 'wrong') return refuse(401, 'Incorrect password for this Google address.');
-  if (check === 'new' && (secret.length < PASSWORD_MIN || secret.length > PASSWORD_MAX)) {
-    return refuse(422, `This address is new here: choose a password of ${PASSWORD_MIN} to ${PASSWORD_MAX} characters for it.`);
+  if (check === 'new') {
+    // Connected to an account before addresses had passwords here: whoever came first would
+    // choose it. The owner signs in with the account's password and connects Google again.
+    const linked = findUserByGoogleSubject(ctx.app.db, subject);
+    if (linked?.password_hash) {
+      return refuse(409, 'This Google address has no password here yet. Sign in with your e-mail and password, disconnect Google in Settings, then connect it again.');
+    }
+    if (secret.length < PASSWORD_MIN || secret.length > PASSWORD_MAX) {
+      return refuse(422, `This address is new here: choose a password of ${PASSWORD_MIN} to ${PASSWORD_MAX} characters for it.`);
+    }
   }
   return { ok: true, isNew: check === 'new' };
 }
 
 async function confirmConsent(ctx: RequestContext): Promise<void> {
   const form = await readFormBody(ctx.req);
-  const state = form.get('state') ?? '';
   const typed = form.get('email') ?? '';
   const secret = form.get('secret') ?? '';
   const db = ctx.app.db;
-  const pending = peekConsent(db, state);
-  if (!pending) return sendHtml(ctx.res, 400, expiredPage());
-  // A refused attempt leaves the state unused, so the form can be sent again.
+  // The state is used up by this answer whatever comes of it, before any slow check, so that
+  // answers sent at once with one state cannot each try a password. The same sign-in goes on
+  // under a new state, which the form carries when it is shown again.
+  const renewed = renewConsent(db, form.get('state') ?? '');
+  if (!renewed) return sendHtml(ctx.res, 400, expiredPage());
+  const { state, source } = renewed;
   const again = (status: number, error: string, headers: Record<string, string> = {}) =>
-    sendHtml(ctx.res, status, consentForm(state, pending === 'desktop-link', error, typed), headers);
+    sendHtml(ctx.res, status, consentForm(state, source === 'desktop-link', error, typed), headers);
   let email: string;
   try {
     email = checkEmail(typed, 'email');
@@ -117,9 +128,8 @@ async function confirmConsent(ctx: RequestContext): Promise<void> {
   const identity = identityForEmail(email);
   const checked = await checkIdentity(ctx, identity.subject, secret);
   if (!checked.ok) return again(checked.status, checked.error, checked.headers);
+  if (!consumeConsent(db, state)) return sendHtml(ctx.res, 400, expiredPage());
 
-  const source = consumeConsent(db, state);
-  if (!source) return sendHtml(ctx.res, 400, expiredPage());
   let user = source === 'desktop' ? findUserByGoogleSubject(db, identity.subject) : undefined;
   // Never sign into an existing password account on the stand-in's word alone: its owner
   // links Google from Settings after signing in with the password. The address stays unclaimed.

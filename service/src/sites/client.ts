@@ -25,6 +25,16 @@ export const DEFAULT_SITE_ADDRESSES: SiteAddresses = {
   timeoutMs: 15_000,
 };
 
+/** The site addresses the service was started with. */
+export const siteAddressesOf = (
+  options: { lichessUrl: string; chessdotcomUrl: string; chessdotcomWebUrl: string; chessgamesUrl: string },
+): Partial<SiteAddresses> => ({
+  lichessUrl: options.lichessUrl,
+  chessdotcomApiUrl: options.chessdotcomUrl,
+  chessdotcomWebUrl: options.chessdotcomWebUrl,
+  chessgamesUrl: options.chessgamesUrl,
+});
+
 const LICHESS = 'lichess.org';
 const CHESSCOM = 'chess.com';
 const CHESSGAMES = 'chessgames.com';
