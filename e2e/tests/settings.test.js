@@ -196,6 +196,29 @@ describe('settings and onboarding', { skip: !serviceUrl && 'no local coaching se
     await fillPasswordForm(browser, FIRST_PASSWORD, NEW_PASSWORD);
     await waitFor(() => hasText(browser, 'Password updated.'), { what: 'the success message' });
     assert.equal(await browser.$('form[aria-label="Change password"]').isExisting(), false);
+    await waitFor(async () => !(await hasText(browser, 'Password updated.')), { what: 'the message to clear itself', timeoutMs: 8000 });
+  });
+
+  test('an address that another account uses is refused, and the address stays', async () => {
+    const taken = `taken-${Date.now()}@example.com`;
+    const res = await fetch(`${serviceUrl}/auth/register`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email: taken, password: 'another password' }),
+    });
+    assert.equal(res.status, 200);
+
+    await browser.$('button=Edit').click();
+    const form = await browser.$('form[aria-label="Change email"]');
+    assert.equal(await form.$('input[placeholder="New email"]').getValue(), EMAIL);
+    await form.$('input[placeholder="New email"]').setValue(taken);
+    await form.$('input[placeholder="Current password"]').setValue(NEW_PASSWORD);
+    await form.$('button=Save').click();
+    await waitFor(() => hasText(browser, 'An account with this email already exists'), { what: 'the refusal' });
+    assert.ok(await storedToken(browser), 'still signed in');
+    await form.$('button=Cancel').click();
+    assert.equal(await hasText(browser, 'An account with this email already exists'), false);
+    assert.equal(await browser.execute(() => document.querySelector('[data-row="Account"] .settings-row__detail')?.textContent), EMAIL);
   });
 
   test('connecting Google goes through the browser and the app link, and can be undone', async () => {

@@ -57,7 +57,8 @@ export function AccountEmailRow({ record, loading, onRecordChanged }: AccountEma
         {record && !record.has_password && <span className="settings-muted">Managed by Google</span>}
       </SettingsRow>
       {open ? (
-        <form className="settings-form" aria-label="Change email" onSubmit={save}>
+        // The service judges the address; the browser's own check would hide its answer.
+        <form className="settings-form" aria-label="Change email" noValidate onSubmit={save}>
           <input
             className="text-input"
             type="email"

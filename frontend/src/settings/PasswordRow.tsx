@@ -52,7 +52,7 @@ export function PasswordRow() {
         )}
       </SettingsRow>
       {open ? (
-        <form className="settings-form" aria-label="Change password" onSubmit={save}>
+        <form className="settings-form" aria-label="Change password" noValidate onSubmit={save}>
           <input
             className="text-input"
             type="password"

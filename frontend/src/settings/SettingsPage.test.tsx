@@ -157,15 +157,21 @@ describe('password form', () => {
     expect(save).toBeEnabled();
   });
 
-  it('shows the service refusal of a wrong current password and stays signed in', async () => {
-    server.use(http.put(apiUrl('/auth/password'), () => HttpResponse.json({ detail: 'Current password is incorrect' }, { status: 400 })));
+  it.each([
+    ['the refusal of a wrong current password', () => HttpResponse.json({ detail: 'Current password is incorrect' }, { status: 400 }), 'Current password is incorrect'],
+    ['a failure without a text', () => HttpResponse.json({}, { status: 500 }), 'Error 500'],
+    ['a service that is down', () => HttpResponse.error(), /./],
+  ])('shows %s, keeps what was typed and stays signed in', async (_case, answer, message) => {
+    server.use(http.put(apiUrl('/auth/password'), answer));
     const { user, form, save } = await openForm();
     await user.type(within(form).getByPlaceholderText('Current password'), 'wrong one');
     await user.type(within(form).getByPlaceholderText('New password (min 8 characters)'), 'new password');
     await user.click(save);
-    expect(await within(form).findByText('Current password is incorrect')).toHaveClass('settings-message--error');
+    await waitFor(() => expect(form.querySelector('.settings-message--error')?.textContent).toMatch(message));
     expect(useAppStore.getState().token).toBe('tok');
     expect(within(form).getByPlaceholderText('Current password')).toHaveValue('wrong one');
+    expect(within(form).getByPlaceholderText('New password (min 8 characters)')).toHaveValue('new password');
+    expect(save).toBeEnabled();
   });
 
   it('closes on success with "Password updated." and sends both passwords', async () => {
@@ -222,6 +228,23 @@ describe('e-mail form', () => {
     expect(await within(form).findByText(message)).toHaveClass('settings-message--error');
     expect(within(form).getByPlaceholderText('Current password')).toHaveValue('pw');
     expect(useAppStore.getState().token).toBe('tok');
+  });
+
+  it('leaves a malformed address to the service and shows its refusal', async () => {
+    const sent: unknown[] = [];
+    server.use(
+      http.put(apiUrl('/auth/email'), async ({ request }) => {
+        sent.push(await request.json());
+        return HttpResponse.json({ detail: 'Enter a valid email address' }, { status: 422 });
+      }),
+    );
+    const { user, form, save } = await openForm();
+    await user.clear(within(form).getByPlaceholderText('New email'));
+    await user.type(within(form).getByPlaceholderText('New email'), 'nope');
+    await user.type(within(form).getByPlaceholderText('Current password'), 'pw');
+    await user.click(save);
+    expect(await within(form).findByText('Enter a valid email address')).toHaveClass('settings-message--error');
+    expect(sent).toEqual([{ new_email: 'nope', current_password: 'pw' }]);
   });
 
   it('sends the trimmed address, shows the new one and updates the store', async () => {
