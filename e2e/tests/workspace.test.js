@@ -6,8 +6,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { appWindows, launchApp, windowGeometry } from '../lib/app.js';
-import { startDisplay, x11 } from '../lib/display.js';
+import { launchApp } from '../lib/app.js';
+import { startDisplay } from '../lib/display.js';
 import { nextFrames, openSession, startDriver } from '../lib/driver.js';
 import { artifactPath, sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
@@ -85,33 +85,18 @@ const squareCentre = (browser, square) =>
     return [Math.round(rect.left + rect.width / 2), Math.round(rect.top + rect.height / 2)];
   }, square);
 
-// Drags a piece with the X server's own pointer, as a hand on the mouse
-// would: the web view starts its native drag and drop only from real pointer
-// events, which WebDriver's synthetic ones are not.
+// Drags a piece with WebDriver pointer actions: press on the origin square, move across
+// the board in a few steps and release over the target square.
 async function dragPiece(browser, from, to) {
-  // The program's window: the one of the page's size (a drag has its own little window).
-  const [width, height] = await browser.execute(() => [innerWidth, innerHeight]);
-  const win = appWindows(screen).find((w) => {
-    const size = windowGeometry(screen, w.id);
-    return size.width === width && size.height === height;
-  });
-  assert.ok(win, 'the program window');
   const [x0, y0] = await squareCentre(browser, from);
   const [x1, y1] = await squareCentre(browser, to);
-  const xdo = (...args) => x11(screen.env, 'xdotool', args);
-  xdo('mousemove', '--window', win.id, String(x0), String(y0));
-  await sleep(100);
-  xdo('mousedown', '1');
-  await sleep(100);
-  const steps = 20;
+  const pointer = browser.action('pointer', { parameters: { pointerType: 'mouse' } }).move({ x: x0, y: y0, origin: 'viewport' }).down({ button: 0 });
+  const steps = 5;
   for (let step = 1; step <= steps; step++) {
-    xdo('mousemove', '--window', win.id, String(Math.round(x0 + ((x1 - x0) * step) / steps)), String(Math.round(y0 + ((y1 - y0) * step) / steps)));
-    await sleep(50);
+    pointer.pause(20).move({ x: Math.round(x0 + ((x1 - x0) * step) / steps), y: Math.round(y0 + ((y1 - y0) * step) / steps), origin: 'viewport' });
   }
-  await sleep(300);
-  xdo('mouseup', '1');
-  await sleep(300);
-
+  await pointer.pause(20).up({ button: 0 }).perform();
+  await nextFrames(browser);
 }
 
 async function screenshot(browser, name) {

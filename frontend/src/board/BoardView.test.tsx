@@ -1,5 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import type { ReactNode } from 'react';
 import type { ChessboardProps } from 'react-chessboard/dist/chessboard/types';
 import { START_FEN } from '../chess';
 import { useAppStore } from '../store';
@@ -12,6 +13,7 @@ import { AnalysisBoard, BoardSnapshot, BoardView } from '.';
 let widget: ChessboardProps = {};
 let failDrawing = false;
 vi.mock('react-chessboard', () => ({
+  ChessboardDnDProvider: ({ children }: { children: ReactNode }) => children,
   Chessboard: (props: ChessboardProps) => {
     if (failDrawing) throw new Error('drawing failed');
     widget = props;

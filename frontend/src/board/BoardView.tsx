@@ -1,5 +1,6 @@
 import { useCallback, useId, useMemo } from 'react';
-import { Chessboard } from 'react-chessboard';
+import { Chessboard, ChessboardDnDProvider } from 'react-chessboard';
+import { TouchBackend } from 'react-dnd-touch-backend';
 import type { Arrow as WidgetArrow, CustomSquareStyles, Square } from 'react-chessboard/dist/chessboard/types';
 import { BoardControls } from './BoardControls';
 import { BoardErrorGuard } from './BoardErrorGuard';
@@ -11,6 +12,12 @@ import './board.css';
 const BOARD_STYLE = { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' };
 const LAST_MOVE_OUTLINE = { outline: '3px solid yellow', outlineOffset: '-3px' };
 const SQUARE = /^[a-h][1-8]$/;
+// Pieces follow the pointer's own events rather than the web view's native drag and drop,
+// which starts only from a physical mouse: a drag by automation or a pen moves them too.
+// The widget keeps one drag manager per context, made by the first board drawn there; the
+// boards here get a context of their own, so other boards of the page cannot choose for them.
+const DRAG_OPTIONS = { enableMouseEvents: true };
+const DRAG_CONTEXT = { window: typeof window === 'undefined' ? undefined : window };
 
 function widgetArrows(arrows: readonly Arrow[] = [], hoverArrows: readonly Arrow[] = []): WidgetArrow[] {
   return [...arrows, ...hoverArrows]
@@ -69,20 +76,22 @@ function BoardViewInner({
 
   return (
     <div className="board-view" style={{ maxWidth: Number.isFinite(boardMaxWidth) ? boardMaxWidth : undefined }}>
-      <Chessboard
-        id={id}
-        position={position}
-        boardOrientation={orientation}
-        arePiecesDraggable={interactive}
-        onPieceDrop={onPieceDrop}
-        // A promotion always makes a queen: no choice is offered.
-        onPromotionCheck={() => false}
-        customArrows={customArrows}
-        customSquareStyles={squareStyles}
-        customBoardStyle={BOARD_STYLE}
-        animationDuration={0}
-        showBoardNotation={showNotation}
-      />
+      <ChessboardDnDProvider backend={TouchBackend} context={DRAG_CONTEXT} options={DRAG_OPTIONS}>
+        <Chessboard
+          id={id}
+          position={position}
+          boardOrientation={orientation}
+          arePiecesDraggable={interactive}
+          onPieceDrop={onPieceDrop}
+          // A promotion always makes a queen: no choice is offered.
+          onPromotionCheck={() => false}
+          customArrows={customArrows}
+          customSquareStyles={squareStyles}
+          customBoardStyle={BOARD_STYLE}
+          animationDuration={0}
+          showBoardNotation={showNotation}
+        />
+      </ChessboardDnDProvider>
       {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} />}
     </div>
   );

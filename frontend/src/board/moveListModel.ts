@@ -25,7 +25,11 @@ export type LinearEntry =
   | { readonly kind: 'pair'; readonly number: string; readonly white: MoveRef; readonly black: MoveRef | null }
   | { readonly kind: 'variation'; readonly node: MoveTreeNode };
 
-/** A tree indexed for drawing: children in list order, and each line's ply base. */
+/**
+ * A tree indexed for drawing: children in list order, and each line's ply base (0 for the
+ * root line, the node's edge index for a variation, so a side line inside a side line counts
+ * from its parent line's start).
+ */
 export interface TreeIndex {
   readonly root: MoveTreeNode | undefined;
   readonly children: ReadonlyMap<number, readonly MoveTreeNode[]>;
@@ -46,8 +50,7 @@ export function indexTree(tree: MoveTree): TreeIndex {
       continue;
     }
     parent.set(node.nodeId, node.parentNodeId);
-    // Parents come first; a node whose parent is unknown counts from its own edge.
-    base.set(node.nodeId, (base.get(node.parentNodeId) ?? 0) + node.edgeNodeIndex);
+    base.set(node.nodeId, node.edgeNodeIndex);
     const list = children.get(node.parentNodeId);
     if (list) list.push(node);
     else children.set(node.parentNodeId, [node]);

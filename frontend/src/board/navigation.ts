@@ -1,4 +1,4 @@
-import { pathToNode, type MoveTree, type TreePoint } from '../chess';
+import type { MoveTree, TreePoint } from '../chess';
 import { findNode } from '../chess/tree';
 
 /** Where each navigation control leads; null when the control is disabled. */
@@ -9,16 +9,6 @@ export interface NavigationTargets {
   last: TreePoint | null;
   /** "start", or the shown move numbered as the move list numbers it (1. e4, 1. … e5). */
   label: string;
-}
-
-/**
- * The ply of a line's first move: 0 for the root line, else the parent line's base plus
- * the move the line replaces, so a side line inside a side line keeps the game's numbering.
- */
-export function lineBase(tree: MoveTree, nodeId: number): number {
-  const path = pathToNode(tree, nodeId);
-  if (path) return path.reduce((sum, step) => sum + step.node.edgeNodeIndex, 0);
-  return findNode(tree, nodeId)?.edgeNodeIndex ?? 0;
 }
 
 export function moveNumber(ply: number): number {
@@ -60,7 +50,7 @@ export function navigationTargets(
     previous,
     next,
     last,
-    label: atStart ? 'start' : moveLabel(line[p] ?? '', p + (tree && node ? lineBase(tree, node.nodeId) : 0)),
+    label: atStart ? 'start' : moveLabel(line[p] ?? '', p + (node?.edgeNodeIndex ?? 0)),
   };
 }
 

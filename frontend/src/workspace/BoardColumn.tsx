@@ -2,12 +2,13 @@ import { MoveList } from '../board';
 import { useAppStore } from '../store';
 import { MainBoard } from './MainBoard';
 import { EvalBarSlot, type Perspective } from './panels';
+import type { PointerValue } from './pointerValue';
 
 interface BoardColumnProps {
   /** A right border (the medium layout); the wide layout has dividers instead. */
   bordered: boolean;
-  hoverMove: string | null;
-  previewFen: string | null;
+  hoverMove: PointerValue<string | null>;
+  previewFen: PointerValue<string | null>;
   onPreviewFen(fen: string | null): void;
   perspective: Perspective;
 }

@@ -8,6 +8,7 @@ import { perspectiveFromPgn } from './headerLabels';
 import { DEFAULT_RIGHT_SHARE, INITIAL_LEFT_WIDTH, dragLeftDivider, dragRightDivider, layoutMode, type ColumnWidths } from './layout';
 import { MainBoard } from './MainBoard';
 import { PanelDivider } from './PanelDivider';
+import { pointerValue, type PointerValue } from './pointerValue';
 import { AnalysisControllerSlot, CoachPanel, GameSummarySlot, PositionOverviewSlot, type Perspective } from './panels';
 import { SessionHeader } from './SessionHeader';
 import { useElementWidth } from './useElementWidth';
@@ -23,9 +24,9 @@ const MEDIUM_TABS = NARROW_TABS.slice(0, 2);
 
 /** What every layout is handed: the pointer's previews and the user's side. */
 interface LayoutProps {
-  hoverMove: string | null;
+  hoverMove: PointerValue<string | null>;
   onHoverMove(uci: string | null): void;
-  previewFen: string | null;
+  previewFen: PointerValue<string | null>;
   onPreviewFen(fen: string | null): void;
   perspective: Perspective;
 }
@@ -49,16 +50,17 @@ export function CoachWorkspace() {
 
 function WorkspaceArea() {
   const [areaRef, width] = useElementWidth<HTMLDivElement>();
-  const [hoverMove, setHoverMove] = useState<string | null>(null);
-  const [previewFen, setPreviewFen] = useState<string | null>(null);
+  // Held outside React state: only the board draws them, the layout stays as it is.
+  const [hoverMove] = useState(() => pointerValue<string | null>(null));
+  const [previewFen] = useState(() => pointerValue<string | null>(null));
   const pgn = useAppStore((state) => state.boardState?.pgn);
   const accounts = useAppStore((state) => state.userAccounts);
   const mode = layoutMode(width);
   const props: LayoutProps = {
     hoverMove,
-    onHoverMove: setHoverMove,
+    onHoverMove: hoverMove.set,
     previewFen,
-    onPreviewFen: setPreviewFen,
+    onPreviewFen: previewFen.set,
     perspective: perspectiveFromPgn(pgn, accounts),
   };
   return (

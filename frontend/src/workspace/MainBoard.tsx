@@ -1,5 +1,7 @@
+import { useMemo, useRef } from 'react';
 import { AnalysisBoard, BoardView, type Arrow } from '../board';
 import { useAppStore } from '../store';
+import { usePointerValue, type PointerValue } from './pointerValue';
 
 export const MAIN_BOARD_MAX_WIDTH = 240;
 const HOVER_ARROW_COLOR = 'rgba(120,180,255,0.95)';
@@ -10,22 +12,42 @@ export function hoverArrowsOf(uci: string | null): Arrow[] {
 }
 
 interface MainBoardProps {
-  hoverMove: string | null;
-  /** A position laid over the board without moving it; null shows the board itself. */
-  previewFen?: string | null;
+  /** The candidate move under the pointer, drawn as an arrow. */
+  hoverMove: PointerValue<string | null>;
+  /** A position laid over the board without moving it; none shows the board itself. */
+  previewFen?: PointerValue<string | null>;
 }
 
 /** The interactive coach board, with an optional preview of another position over it. */
-export function MainBoard({ hoverMove, previewFen = null }: MainBoardProps) {
-  const orientation = useAppStore((state) => state.boardState?.orientation ?? 'white');
+export function MainBoard({ hoverMove, previewFen }: MainBoardProps) {
+  const uci = usePointerValue(hoverMove);
+  const hoverArrows = useMemo(() => hoverArrowsOf(uci), [uci]);
   return (
     <div className="main-board" style={{ maxWidth: MAIN_BOARD_MAX_WIDTH }}>
-      <AnalysisBoard boardMaxWidth={MAIN_BOARD_MAX_WIDTH} hoverArrows={hoverArrowsOf(hoverMove)} />
-      {previewFen && (
-        <div className="main-board__preview" data-testid="preview-board">
-          <BoardView fen={previewFen} orientation={orientation} showNav={false} boardMaxWidth={MAIN_BOARD_MAX_WIDTH} />
-        </div>
-      )}
+      <AnalysisBoard boardMaxWidth={MAIN_BOARD_MAX_WIDTH} hoverArrows={hoverArrows} />
+      {previewFen && <PreviewBoard value={previewFen} />}
+    </div>
+  );
+}
+
+/**
+ * The hovered position over the main board. Once shown it stays mounted and is only hidden,
+ * so moving the pointer along the move list redraws pieces instead of building a board.
+ */
+function PreviewBoard({ value }: { value: PointerValue<string | null> }) {
+  const fen = usePointerValue(value);
+  const orientation = useAppStore((state) => state.boardState?.orientation ?? 'white');
+  // The last position shown, kept on the hidden board; not state, since hiding needs no redraw of its own.
+  const lastFen = useRef<string | null>(null);
+  if (fen) lastFen.current = fen;
+  const shown = fen ?? lastFen.current;
+  if (!shown) return null;
+  return (
+    <div
+      className={fen ? 'main-board__preview' : 'main-board__preview main-board__preview--hidden'}
+      data-testid={fen ? 'preview-board' : undefined}
+    >
+      <BoardView fen={shown} orientation={orientation} showNav={false} boardMaxWidth={MAIN_BOARD_MAX_WIDTH} />
     </div>
   );
 }
