@@ -34,7 +34,7 @@ xvfb=""; app=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  $SUDO dpkg -r veltrane-chess-coach >/dev/null 2>&1 || true
+  $SUDO dpkg -P veltrane-chess-coach >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,8 +68,9 @@ done
 [ -n "$window" ] || fail "the installed program showed no window"
 kill "$app"; wait "$app" 2>/dev/null || true; app=""
 
-# Removal leaves nothing of the package behind.
-$SUDO dpkg -r veltrane-chess-coach >/dev/null
+# Removal (with purge, so dpkg keeps no record of it) leaves nothing of the package behind.
+$SUDO dpkg -P veltrane-chess-coach >/dev/null
+dpkg-query -W -f '${Status}' veltrane-chess-coach >/dev/null 2>&1 && fail "dpkg still knows the package after removal"
 for file in $expected; do [ ! -e "$file" ] || fail "$file is left after removal"; done
 handler=$(xdg-mime query default x-scheme-handler/orvalis || true)
 [ -z "$handler" ] || fail "orvalis links still go to \"$handler\" after removal"

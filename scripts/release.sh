@@ -10,8 +10,10 @@
 # folder with --downloads DIR) to publish the release.
 #
 # Environment:
-#   MINISIGN_SECRET_KEY_FILE  the maker's minisign secret key (required); its
-#                             public key is built into the program
+#   MINISIGN_SECRET_KEY       the maker's minisign secret key: the text of the
+#                             key file (as CI secrets hold it), or
+#   MINISIGN_SECRET_KEY_FILE  the file holding it; one of the two is required.
+#                             Its public key is built into the program
 #   MINISIGN_PASSWORD         the key's password, if it has one
 #   DOWNLOAD_BASE_URL         where the files will be served
 #                             (default http://127.0.0.1:8787/downloads)
@@ -25,8 +27,6 @@ version=${1:-}
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "usage: scripts/release.sh MAJOR.MINOR.PATCH" >&2; exit 2; }
 project=$(sed -nE 's/^project\(veltrane-chess-coach VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 [ "$project" = "$version" ] || { echo "release: CMakeLists.txt says version $project; set it to $version first" >&2; exit 2; }
-key=${MINISIGN_SECRET_KEY_FILE:-}
-[ -n "$key" ] && [ -r "$key" ] || { echo "release: MINISIGN_SECRET_KEY_FILE must name a readable minisign secret key" >&2; exit 2; }
 if [ -n "${MINIMUM_VERSION:-}" ] && ! [[ "$MINIMUM_VERSION" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
   echo "release: MINIMUM_VERSION must look like 1.2.3" >&2; exit 2
 fi
@@ -34,6 +34,16 @@ base=${DOWNLOAD_BASE_URL:-http://127.0.0.1:8787/downloads}
 out=${RELEASE_OUT:-dist/release/$version}
 work=$(mktemp -d -t vcc-release.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+if [ -n "${MINISIGN_SECRET_KEY:-}" ]; then
+  key=$work/minisign.key
+  (umask 077 && printf '%s\n' "$MINISIGN_SECRET_KEY" >"$key")
+else
+  key=${MINISIGN_SECRET_KEY_FILE:-}
+fi
+[ -n "$key" ] && [ -r "$key" ] || {
+  echo "release: set MINISIGN_SECRET_KEY to the minisign secret key, or MINISIGN_SECRET_KEY_FILE to its file" >&2; exit 2
+}
 
 minisign_with_password() {
   if [ -n "${MINISIGN_PASSWORD:-}" ]; then printf '%s\n' "$MINISIGN_PASSWORD" | minisign "$@"; else minisign "$@" </dev/null; fi
@@ -53,6 +63,9 @@ program=veltrane-chess-coach-${version}-linux-${arch}
 cp "build-release/$deb" "$out/$deb"
 strip -o "$out/$program" build-release/veltrane-chess-coach
 chmod 755 "$out/$program"
+# The program tells its version by a stamp in its data; a stale build would not match.
+grep -qaF "veltrane-chess-coach version $version" "$out/$program" ||
+  { echo "release: the built program does not carry version $version" >&2; exit 1; }
 
 # The trusted comment names the version: the updater refuses a signature
 # whose comment names another one.

@@ -1,11 +1,31 @@
 #include "lib/config.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "build_settings.h"
 #include "shell/csp.h"
 
 namespace vcc::lib {
+
+namespace {
+
+// The version as one stamp in the program's data, "veltrane-chess-coach
+// version 0.2.94", so that a built program file tells its version (the release
+// script checks it; tests make a newer build by rewriting it). It is read at
+// run time through a volatile pointer: a short constant copied directly would
+// be folded into instruction operands and appear nowhere as text.
+constexpr std::string_view kVersionStampPrefix = "veltrane-chess-coach version ";
+constexpr auto kVersionStamp = [] {
+  std::array<char, kVersionStampPrefix.size() + build::kVersion.size() + 1> text{};
+  auto end = std::copy(kVersionStampPrefix.begin(), kVersionStampPrefix.end(), text.begin());
+  std::copy(build::kVersion.begin(), build::kVersion.end(), end);
+  return text;
+}();
+const char* const volatile versionStamp = kVersionStamp.data();
+
+}  // namespace
 
 BuildSettings compiledBuildSettings() {
   return {build::kApiBase, build::kFrontendUrl, {build::kUpdateManifestUrl1, build::kUpdateManifestUrl2},
@@ -20,7 +40,7 @@ AppConfig makeAppConfig(const BuildSettings& settings) {
   AppConfig config;
   config.shell.productName = "Veltrane Chess Coach";
   // The one version number lives in CMakeLists.txt (project VERSION).
-  config.shell.version = std::string(build::kVersion);
+  config.shell.version = std::string(versionStamp + kVersionStampPrefix.size());
   config.shell.identifier = "com.orvalis.app";
   config.shell.contentSecurityPolicy = shell::contentSecurityPolicy(*apiOrigin);
   config.shell.window.label = "main";
