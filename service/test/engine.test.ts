@@ -3,6 +3,7 @@ import { once } from 'node:events';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { START_FEN as START } from '../src/analysis/position.js';
+import { toStockfishResult } from '../src/analysis/stockfish-result.js';
 import { EnginePool } from '../src/engine/pool.js';
 import { parseInfoLine, SearchCollector } from '../src/engine/uci.js';
 
@@ -51,6 +52,18 @@ describe('UCI output', () => {
     const out = c.finish('g1f3');
     expect(out.lines.map((l) => l.pv[0])).toEqual(['g1f3', 'e2e4']);
     expect(out.depth).toBe(11);
+  });
+
+  it('lists a move reported under two ranks (one from the iteration before) once, at its better rank', () => {
+    const c = new SearchCollector();
+    for (const l of [
+      'info depth 10 multipv 1 score cp 20 pv e2e4 e7e5',
+      'info depth 10 multipv 2 score cp 18 pv g1f3 d7d5',
+      'info depth 10 multipv 3 score cp 10 pv d2d4 g8f6',
+      'info depth 11 multipv 1 score cp 25 pv g1f3 c7c5',
+    ]) c.add(parseInfoLine(l)!);
+    const result = toStockfishResult(START, c.finish('g1f3'));
+    expect(result.lines.map((l) => [l.rank, l.move_uci, l.score_cp])).toEqual([[1, 'g1f3', 25], [2, 'd2d4', 10]]);
   });
 });
 

@@ -1,3 +1,4 @@
+import { useMemo } from 'react';
 import type { AnnotatedMove, StockfishResult } from '../api/wire/analysis';
 import { fenKey } from '../chess';
 import { candidateRows } from './candidates';
@@ -17,8 +18,13 @@ export interface CandidateMovesProps {
 /** The engine's best moves here, each playable, with the game's own move beside them. */
 export function CandidateMoves({ result, fen, pgn, annotatedMoves, onPlayMove, onAsk, onHoverMove }: CandidateMovesProps) {
   // A result computed for another position is never listed as this one's.
-  if (!result || result.lines.length === 0 || fenKey(result.computed_for_fen) !== fenKey(fen)) return null;
-  const rows = candidateRows(result, fen, pgn, annotatedMoves);
+  const shown = result !== null && result.lines.length > 0 && fenKey(result.computed_for_fen) === fenKey(fen);
+  // Finding the game's move replays the game: done again only when the inputs change.
+  const rows = useMemo(
+    () => (shown && result ? candidateRows(result, fen, pgn, annotatedMoves) : []),
+    [shown, result, fen, pgn, annotatedMoves],
+  );
+  if (!shown) return null;
   // The rows are replaced once the move is played, so the pointer never "leaves" them.
   const play = (san: string) => {
     onHoverMove?.(null);

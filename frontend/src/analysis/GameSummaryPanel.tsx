@@ -92,10 +92,12 @@ function SummaryCards({ summary }: { summary: GameSummary }) {
   const black = summary.error_summary?.accuracy_score_black;
   return (
     <>
-      <section className="analysis-card">
-        <h3 className="analysis-card__title">Opening</h3>
-        {summary.opening_name && <p className="game-opening">{summary.opening_name}</p>}
-      </section>
+      {summary.opening_name && (
+        <section className="analysis-card">
+          <h3 className="analysis-card__title">Opening</h3>
+          <p className="game-opening">{summary.opening_name}</p>
+        </section>
+      )}
       {summary.error_summary && (
         <section className="analysis-card">
           <h3 className="analysis-card__title">Accuracy</h3>

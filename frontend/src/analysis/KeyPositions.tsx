@@ -61,7 +61,7 @@ export function KeyPositions({ result, onPreviewFen, onSelect }: KeyPositionsPro
                 </div>
                 {isOpen && (
                   <div className="key-position__details">
-                    {phase && <span className="key-position__phase">{phase.replace('_', ' ')}</span>}
+                    {phase && <span className="key-position__phase">{phase}</span>}
                     <p className="key-position__summary">{describeKeyPosition(kp.axes, kp.key_reason)}</p>
                     <p className="key-position__reason">{cleanKeyReason(kp.key_reason)}</p>
                   </div>

@@ -114,7 +114,11 @@ export function candidateRows(
   pgn: string | null | undefined,
   annotatedMoves: readonly AnnotatedMove[] | undefined,
 ): CandidateRow[] {
-  const lines = [...result.lines].sort((a, b) => a.rank - b.rank).slice(0, MAX_CANDIDATES);
+  // One row per move: a move listed under two ranks keeps its better one.
+  const lines = [...result.lines]
+    .sort((a, b) => a.rank - b.rank)
+    .filter((line, i, sorted) => sorted.findIndex((other) => other.move_uci === line.move_uci) === i)
+    .slice(0, MAX_CANDIDATES);
   const reference = lines[0]?.score_cp ?? 100;
   const played = pgn ? findPlayedMove(pgn, fen) : null;
   const rows = lines.map((line): CandidateRow => {

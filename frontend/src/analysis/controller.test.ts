@@ -1,7 +1,7 @@
 import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse, StockfishResult } from '../api/wire/analysis';
 import { createAppStore } from '../store';
 import type { BoardState } from '../store/types';
-import { createAnalysisController, backoffDelay, type AnalysisServices } from './controller';
+import { createAnalysisController, backoffDelay, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
 
 const FEN_A = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1';
 const FEN_B = 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2';
@@ -90,9 +90,57 @@ function setup(board: Partial<BoardState> = {}) {
 }
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
+/** Lets the board rest on a position it moved to, so its analysis starts. */
+const settle = () => vi.advanceTimersByTimeAsync(TRIGGER_DELAY_MS);
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
+
+describe('position readiness', () => {
+  // Each row: the start answers (an Error for a failed start), then steps on the open stream:
+  // an event type, or "+<ms>" to let time pass; then the readiness reached, the starts sent
+  // and the streams still open.
+  type Row = [name: string, answers: (AnalysisStartResponse | Error)[], steps: string[], readiness: string, starts: number, open: number];
+  const answer = (status: string): AnalysisStartResponse => ({ job_id: 'j', status, results: {} }) as AnalysisStartResponse;
+  const fail = new Error('HTTP 503');
+  it.each<Row>([
+    ['start answer p_deep_done', [answer('p_deep_done')], ['+60000'], 'full_done', 1, 0],
+    ['start answer p_quick_done', [answer('p_quick_done')], [], 'quick_done', 1, 1],
+    ['p_quick_done event', [], ['p_quick_done'], 'quick_done', 1, 1],
+    ['p_quick_done then p_deep_done', [], ['p_quick_done', 'p_deep_done'], 'full_done', 1, 0],
+    ['done while running', [], ['done'], 'quick_done', 1, 0],
+    ['done after p_deep_done', [], ['p_deep_done', 'done'], 'full_done', 1, 0],
+    ['watchdog while running', [], ['+59999'], 'running', 1, 1],
+    ['watchdog at 60 s while running', [], ['+60000'], 'quick_done', 1, 0],
+    ['watchdog after p_quick_done', [], ['p_quick_done', '+60000'], 'quick_done', 1, 0],
+    ['unknown and malformed events', [], ['wat', 'stockfish', 'game_summary'], 'running', 1, 1],
+    ['error event restarts at once', [], ['error'], 'running', 2, 1],
+    ['error after p_quick_done restarts at once', [], ['p_quick_done', 'error'], 'running', 2, 1],
+    ['a second error waits 1 s', [], ['error', 'error'], 'pending', 2, 0],
+    ['a second error, 1 s later', [], ['error', 'error', '+1000'], 'running', 3, 1],
+    ['a failed start is retried once', [fail], [], 'running', 2, 1],
+    ['a failed retry waits 1 s', [fail, fail], ['+999'], 'pending', 2, 0],
+    ['a failed retry, 1 s later', [fail, fail], ['+1000'], 'running', 3, 1],
+    ['two failed rounds wait 2 s', [fail, fail, fail, fail], ['+1000', '+1999'], 'pending', 4, 0],
+    ['two failed rounds, 2 s later', [fail, fail, fail, fail], ['+1000', '+2000'], 'running', 5, 1],
+    ['an answer without a job id counts as a failure', [{ status: 'running' } as never], [], 'running', 2, 1],
+  ])('%s → %s', async (_name, answers, steps, readiness, starts, open) => {
+    const h = setup();
+    h.positionAnswers.push(...answers);
+    h.start();
+    await flush();
+    for (const step of steps) {
+      if (step.startsWith('+')) await vi.advanceTimersByTimeAsync(Number(step.slice(1)));
+      else {
+        h.open()[0]?.send({ type: step });
+        await flush();
+      }
+    }
+    expect(h.store.getState().readiness).toBe(readiness);
+    expect(h.positionCalls).toHaveLength(starts);
+    expect(h.open()).toHaveLength(open);
+  });
+});
 
 describe('position analysis', () => {
   it('follows a job from start to the deep result and then lets its stream go', async () => {
@@ -194,7 +242,7 @@ describe('position analysis', () => {
     stream.send({ type: 'stockfish', eval: stockfish(FEN_A) });
     h.positionAnswers.push(new Error('a'), new Error('b'));
     h.moveTo(FEN_B);
-    await flush();
+    await settle();
     expect(h.store.getState().readiness).toBe('pending');
     const calls = h.positionCalls.length;
     await vi.advanceTimersByTimeAsync(999);
@@ -218,21 +266,24 @@ describe('position analysis', () => {
     expect(h.positionCalls).toHaveLength(3);
   });
 
-  it('returning to a deeply analysed position sends nothing and shows its result again', async () => {
+  it('returning to a deeply analysed position sends nothing; its evaluation waits for a new result', async () => {
     const h = setup();
     h.start();
     await flush();
     h.open()[0].send({ type: 'stockfish', eval: stockfish(FEN_A, 55) });
     h.open()[0].send({ type: 'p_deep_done' });
     h.moveTo(FEN_B);
-    await flush();
+    await settle();
     expect(h.positionCalls).toEqual([FEN_A, FEN_B]);
     // Same position, other move counters: one cache entry.
     h.moveTo(FEN_A.replace(/0 1$/, '4 9'));
-    await flush();
+    await settle();
     expect(h.positionCalls).toHaveLength(2);
     expect(h.store.getState().readiness).toBe('full_done');
-    expect(h.store.getState().stockfishResult?.score_cp).toBe(55);
+    expect(h.store.getState().stockfishResult).toBeNull();
+    // Nothing is pending, so the watcher stays quiet too.
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(h.positionCalls).toHaveLength(2);
   });
 
   it('returning to a quickly analysed position asks again without passing through "running"', async () => {
@@ -241,12 +292,49 @@ describe('position analysis', () => {
     await flush();
     h.open()[0].send({ type: 'p_quick_done' });
     h.moveTo(FEN_B);
-    await flush();
+    await settle();
     h.readinessSeen.splice(0);
     h.moveTo(FEN_A);
-    await flush();
+    await settle();
     expect(h.positionCalls).toEqual([FEN_A, FEN_B, FEN_A]);
     expect(h.readinessSeen).toEqual(['quick_done']);
+  });
+
+  it('a position the board only passes through is never analysed', async () => {
+    const h = setup();
+    h.start();
+    await flush();
+    expect(h.positionCalls).toEqual([FEN_A]);
+    const first = h.open()[0];
+    // Stepping on every 100 ms: A's stream is let go at the first step, nothing starts meanwhile.
+    const passed = [FEN_B, 'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3', FEN_B];
+    for (const fen of passed) {
+      h.moveTo(fen);
+      await vi.advanceTimersByTimeAsync(100);
+      expect(h.positionCalls).toEqual([FEN_A]);
+      expect(h.store.getState().readiness).toBe('pending');
+    }
+    expect(first.released).toBe(true);
+    expect(h.open()).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(TRIGGER_DELAY_MS - 100);
+    expect(h.positionCalls).toEqual([FEN_A, FEN_B]);
+    expect(h.open().map((s) => s.relayId)).toEqual(['pos-p2']);
+    // A late result of the first job is not shown for the position reached.
+    first.send({ type: 'stockfish', eval: stockfish(FEN_A) });
+    expect(h.store.getState().stockfishResult).toBeNull();
+  });
+
+  it('a deeply analysed position reached while stepping cancels the start waiting for the board to rest', async () => {
+    const h = setup();
+    h.start();
+    await flush();
+    h.store.getState().setFenReadiness(FEN_B, 'full_done');
+    h.moveTo('r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3');
+    await vi.advanceTimersByTimeAsync(100);
+    h.moveTo(FEN_B);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(h.positionCalls).toEqual([FEN_A]);
+    expect(h.store.getState().readiness).toBe('full_done');
   });
 
   it('never shows a result for a position the board has left', async () => {
@@ -256,7 +344,7 @@ describe('position analysis', () => {
     const first = h.open()[0];
     first.send({ type: 'p_deep_done' });
     h.moveTo(FEN_B);
-    await flush();
+    await settle();
     const second = h.open()[0];
     // Late events of the old job and a result computed for another position.
     first.send({ type: 'stockfish', eval: stockfish(FEN_A) });
@@ -276,7 +364,7 @@ describe('position analysis', () => {
     await flush();
     const slowA = release;
     h.moveTo(FEN_B);
-    await flush();
+    await settle();
     slowA({ job_id: 'old', status: 'p_deep_done', results: { stockfish: stockfish(FEN_A), position_features: { material_balance_cp: 900 } as never } });
     await flush();
     expect(h.store.getState()).toMatchObject({ readiness: 'running', stockfishResult: null, positionFeatures: null });
@@ -286,7 +374,7 @@ describe('position analysis', () => {
     await flush();
     h.store.getState().setFenReadiness(FEN_A, 'full_done');
     h.moveTo(FEN_A);
-    await flush();
+    await settle();
     // B's stream stays open, but nothing it says touches position A.
     const stream = h.open()[0];
     expect(stream.relayId).toBe('pos-b');
@@ -380,6 +468,30 @@ describe('game analysis', () => {
     axis2.send({ type: 'g_key_positions_done', data: { key_positions: [] } });
     expect(h.store.getState().gameAnalysisResult?.key_positions).toEqual([]);
     expect(axis2.released).toBe(true);
+  });
+
+  it('a stream that fails after the evaluations keeps them shown and lets the stream go', async () => {
+    const h = setup({ pgn: PGN });
+    h.start();
+    await flush();
+    const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
+    stream.send({ type: 'g_evals_done', data: { game_analysis: gameResult() } });
+    stream.send({ type: 'error', message: 'Stream error: connection reset' });
+    expect(stream.released).toBe(true);
+    expect(h.store.getState()).toMatchObject({ gameAnalysisReadiness: 'idle', gameAnalysisResult: { result: '*' } });
+    expect(h.store.getState().gameAnalysisResult?.key_positions).toBeUndefined();
+  });
+
+  it('key positions that are not a list leave the shown result as it was', async () => {
+    const h = setup({ pgn: PGN });
+    h.start();
+    await flush();
+    const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
+    stream.send({ type: 'g_evals_done', data: { game_analysis: gameResult() } });
+    const shown = h.store.getState().gameAnalysisResult;
+    stream.send({ type: 'g_key_positions_done', data: { key_positions: 'not a list' } });
+    expect(stream.released).toBe(true);
+    expect(h.store.getState().gameAnalysisResult).toBe(shown);
   });
 
   it('a start answer with the evaluations and key positions opens no stream', async () => {

@@ -3,9 +3,7 @@
 // caches. Free of React; the AnalysisController component mounts one per workspace.
 import type { StoreApi } from 'zustand';
 import { analysisEventsPath, gameAnalysisEventsPath, startAnalysis, startGameAnalysis } from '../api/endpoints';
-import type {
-  AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse, PositionFeatures, StockfishResult,
-} from '../api/wire/analysis';
+import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse } from '../api/wire/analysis';
 import { fenKey } from '../chess';
 import type { AppState } from '../store/types';
 import { getJobStream, type JobEventHandler, type Unsubscribe } from '../streams';
@@ -15,6 +13,11 @@ import {
 
 export const POSITION_WATCHDOG_MS = 60_000;
 export const GAME_WATCHDOG_MS = 300_000;
+/**
+ * A position the board only passes through (stepping through a game) is not analysed: after a
+ * move the start waits this long for the board to settle. The first position starts at once.
+ */
+export const TRIGGER_DELAY_MS = 250;
 const BACKOFF_FIRST_MS = 1_000;
 const BACKOFF_MAX_MS = 30_000;
 
@@ -69,13 +72,14 @@ export function createAnalysisController(
   let positionRelease: Unsubscribe | null = null;
   let positionWatchdog: Timer | null = null;
   let positionGen = 0;
-  let requestInFlight = false;
+  /** The start request on its way, by its generation. */
+  let inFlight: number | null = null;
+  let scheduledStart: Timer | null = null;
   let retried = false;
   let failures = 0;
   let backoffTimer: Timer | null = null;
   let lastTriggerKey: string | null = null;
-  // Results already seen, so a position cached as analysed is shown again at once.
-  const seenResults = new Map<string, { stockfish?: StockfishResult; features?: PositionFeatures }>();
+  let lastTrigger: { sessionId: string; fen: string } | null = null;
 
   // Game job
   let gameRelease: Unsubscribe | null = null;
@@ -91,15 +95,17 @@ export function createAnalysisController(
     return board !== null && fenKey(board.fen) === fenKey(fen);
   };
 
-  const remember = (fen: string, result: { stockfish?: StockfishResult; features?: PositionFeatures }) =>
-    seenResults.set(fenKey(fen), { ...seenResults.get(fenKey(fen)), ...result });
-
   function releasePositionStream(): void {
     if (positionWatchdog) clearTimeout(positionWatchdog);
     positionWatchdog = null;
     const release = positionRelease;
     positionRelease = null;
     release?.();
+  }
+
+  function cancelScheduledStart(): void {
+    if (scheduledStart) clearTimeout(scheduledStart);
+    scheduledStart = null;
   }
 
   function releaseGameStream(): void {
@@ -132,7 +138,6 @@ export function createAnalysisController(
     const board = state().boardState;
     // A result for a position the board has left is dropped.
     if (!result || !board || fenKey(result.computed_for_fen) !== fenKey(board.fen)) return false;
-    remember(result.computed_for_fen, { stockfish: result });
     state().setStockfishResult(result);
     return true;
   }
@@ -140,7 +145,6 @@ export function createAnalysisController(
   function storeFeatures(job: PositionJob, value: unknown): void {
     const features = readPositionFeatures(value);
     if (!features || !boardIsOn(job.fen)) return;
-    remember(job.fen, { features });
     state().setPositionFeatures(features);
   }
 
@@ -194,15 +198,22 @@ export function createAnalysisController(
   }
 
   async function startPosition(keepReadiness: boolean): Promise<void> {
+    cancelScheduledStart();
     releasePositionStream();
     const { coachingSessionId, token, boardState } = state();
     if (!coachingSessionId || !token || !boardState) return;
     const job: PositionJob = { gen: ++positionGen, fen: boardState.fen, sessionId: coachingSessionId };
     if (!keepReadiness) state().setReadiness('running');
-    requestInFlight = true;
+    inFlight = job.gen;
+    const landed = () => {
+      if (inFlight === job.gen) inFlight = null;
+    };
     try {
       const answer = await services.startAnalysis(job.fen, boardState.pgn ?? null, coachingSessionId);
-      if (disposed || job.gen !== positionGen) return;
+      if (disposed || job.gen !== positionGen) {
+        landed();
+        return;
+      }
       const jobId = jobIdOf(answer);
       if (!jobId) throw new Error('The analysis could not be started');
       const results = isRecord(answer.results) ? answer.results : {};
@@ -210,7 +221,7 @@ export function createAnalysisController(
       storeFeatures(job, results.position_features);
       if (gotResult || answer.status === 'p_quick_done' || answer.status === 'p_deep_done') succeeded();
       if (answer.status === 'p_deep_done') {
-        requestInFlight = false;
+        landed();
         retried = false;
         markPosition(job, 'full_done');
         return;
@@ -221,11 +232,11 @@ export function createAnalysisController(
         `pos-${jobId}`,
         (event) => onPositionEvent(job, event),
       );
+      landed();
       if (disposed || job.gen !== positionGen) {
         release();
         return;
       }
-      requestInFlight = false;
       positionRelease = release;
       positionWatchdog = setTimeout(() => {
         positionWatchdog = null;
@@ -233,8 +244,8 @@ export function createAnalysisController(
         if (boardIsOn(job.fen) && state().readiness === 'running') state().setReadiness('quick_done');
       }, POSITION_WATCHDOG_MS);
     } catch {
+      landed();
       if (disposed || job.gen !== positionGen) return;
-      requestInFlight = false;
       if (!boardIsOn(job.fen)) {
         retried = false;
         return;
@@ -381,27 +392,42 @@ export function createAnalysisController(
     }
   }
 
+  /** Starts a position analysis now, or once the board has rested on its position. */
+  function requestPosition(keepReadiness: boolean, delayed: boolean): void {
+    if (!delayed) {
+      void startPosition(keepReadiness);
+      return;
+    }
+    // The position left is no longer followed, and a start still on its way is overtaken.
+    cancelScheduledStart();
+    releasePositionStream();
+    positionGen += 1;
+    scheduledStart = setTimeout(() => {
+      scheduledStart = null;
+      void startPosition(keepReadiness);
+    }, TRIGGER_DELAY_MS);
+  }
+
   function trigger(): void {
     const { coachingSessionId, boardState } = state();
     if (!coachingSessionId || !boardState) return;
     const key = `${coachingSessionId}:${boardState.fen}:${boardState.pgn ?? ''}`;
     if (key === lastTriggerKey) return;
+    const moved = lastTrigger?.sessionId === coachingSessionId && fenKey(lastTrigger.fen) !== fenKey(boardState.fen);
     lastTriggerKey = key;
+    lastTrigger = { sessionId: coachingSessionId, fen: boardState.fen };
 
     const cached = state().getFenReadiness(boardState.fen);
     if (cached === 'full_done') {
-      const seen = seenResults.get(fenKey(boardState.fen));
-      store.setState({
-        readiness: 'full_done',
-        ...(seen?.stockfish ? { stockfishResult: seen.stockfish } : {}),
-        ...(seen?.features ? { positionFeatures: seen.features } : {}),
-      });
+      // Analysed deeply before: nothing is asked; its evaluation shows again with the next result.
+      cancelScheduledStart();
+      state().setReadiness('full_done');
     } else if (cached === 'quick_done') {
       state().setReadiness('quick_done');
-      void startPosition(true);
+      requestPosition(true, moved);
     } else {
       state().clearPositionResults();
-      void startPosition(false);
+      requestPosition(false, moved);
     }
 
     // A session opened again on the same game shows its analysis again (from the cache).
@@ -415,8 +441,9 @@ export function createAnalysisController(
   function watchPending(): void {
     const { readiness, coachingSessionId, boardState } = state();
     if (readiness !== 'pending' || !coachingSessionId || !boardState) return;
-    if (positionRelease || requestInFlight || backoffTimer) return;
+    if (positionRelease || inFlight !== null || backoffTimer || scheduledStart) return;
     lastTriggerKey = null;
+    lastTrigger = { sessionId: coachingSessionId, fen: boardState.fen };
     state().clearPositionResults();
     void startPosition(false);
   }
@@ -466,6 +493,7 @@ export function createAnalysisController(
       if (disposed) return;
       disposed = true;
       unsubscribe();
+      cancelScheduledStart();
       releasePositionStream();
       releaseGameStream();
       if (backoffTimer) clearTimeout(backoffTimer);

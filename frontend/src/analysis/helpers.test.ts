@@ -122,6 +122,15 @@ describe('candidate helpers', () => {
     expect(extra).toMatchObject({ san: 'a3', extra: true, played: true, barWidth: 8, score: '-0.8', continuation: '' });
     expect(candidateRows(result, START, '1. a3 *', undefined).at(-1)).toMatchObject({ score: '—', barWidth: 0 });
   });
+
+  it('candidateRows lists a move sent under two ranks once, at its better rank', () => {
+    const line = (rank: number, uci: string, san: string, cp: number) => ({ rank, move_uci: uci, move_san: san, score_cp: cp, score_mate: null, pv: [uci] });
+    const result = {
+      computed_for_fen: START, qualitative: 'equal', score_cp: 30, score_mate: null, depth: 10,
+      lines: [line(2, 'g1f3', 'Nf3', 28), line(1, 'g1f3', 'Nf3', 30), line(3, 'e2e4', 'e4', 20)],
+    } as StockfishResult;
+    expect(candidateRows(result, START, null, []).map((r) => [r.san, r.score, r.best])).toEqual([['Nf3', '+0.3', true], ['e4', '+0.2', false]]);
+  });
 });
 
 describe('key position wording', () => {

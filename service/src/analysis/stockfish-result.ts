@@ -22,6 +22,9 @@ export function toStockfishResult(fen: string, out: SearchOutput): StockfishResu
   const sign = chess.turn() === 'w' ? 1 : -1;
   const lines: StockfishLine[] = [];
   for (const l of out.lines) {
+    // A search stopped mid-iteration can report a move under two ranks (one from the iteration
+    // before): the better rank is kept.
+    if (lines.some((kept) => kept.move_uci === l.pv[0])) continue;
     const first = playUci(chess, l.pv[0]);
     if (!first) continue;
     lines.push({
