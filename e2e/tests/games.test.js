@@ -42,6 +42,9 @@ function startFakeLichess(base) {
       res.end(body);
     };
     let match;
+    // Two players whose site misbehaves: one answers garbage, the other drops the connection.
+    if (path === '/api/user/garbledplayer') return send(200, 'application/json', '<html>not json');
+    if (path === '/api/user/vanishedplayer') return req.socket.destroy();
     if ((match = /^\/api\/user\/([^/]+)$/.exec(path)) && match[1].toLowerCase() === PLAYER.toLowerCase()) {
       return send(200, 'application/json', JSON.stringify({ id: PLAYER.toLowerCase(), username: PLAYER }));
     }
@@ -122,6 +125,20 @@ async function scrollToEnd(browser) {
   );
 }
 
+/** Puts a long text into an input or text area at once, as a paste would, instead of key by key. */
+const setInputText = (browser, selector, text) =>
+  browser.execute(
+    (selector, text) => {
+      const element = document.querySelector(selector);
+      element.focus();
+      const prototype = element instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+      Object.getOwnPropertyDescriptor(prototype, 'value').set.call(element, text);
+      element.dispatchEvent(new Event('input', { bubbles: true }));
+    },
+    selector,
+    text,
+  );
+
 async function openLibrary(browser) {
   if (!(await inLibrary(browser))) await browser.$('button=Game Review').click();
   await waitFor(() => browser.$('h1=Your games').isExisting(), { what: 'the library' });
@@ -154,7 +171,7 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
     await new Promise((resolve) => (lichess ? lichess.close(resolve) : resolve()));
   });
 
-  test('a new account sees the first-run empty state, and a name that is not a player is refused', async () => {
+  test('a new account sees the first-run empty state, and names that cannot be linked are refused', async () => {
     await openLibrary(browser);
     await waitForText(browser, "Let's bring in your games");
     assert.equal(await cardCount(browser), 0);
@@ -162,10 +179,21 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
 
     await clickButton(browser, 'Link an account');
     await waitForText(browser, 'Link a chess account');
-    await browser.$('input[placeholder="lichess username"]').setValue('has spaces in it');
-    await browser.keys('Enter');
-    await waitForText(browser, 'is not a valid Lichess username');
-    assert.equal(await browser.$('input[placeholder="lichess username"]').getValue(), 'has spaces in it', 'the typed name is kept');
+    const input = browser.$('input[placeholder="lichess username"]');
+    const errorLine = () => browser.execute(() => document.querySelector('.link-dialog .accounts-error')?.textContent ?? '');
+    for (const [name, message] of [
+      ['has spaces in it', 'is not a valid Lichess username'],
+      ['x'.repeat(200), 'at most 100 characters'],
+      ['garbledplayer', 'lichess.org sent an answer that could not be read'],
+      ['vanishedplayer', 'Could not reach lichess.org'],
+    ]) {
+      await input.clearValue();
+      await setInputText(browser, 'input[placeholder="lichess username"]', name);
+      await browser.keys('Enter');
+      await waitFor(async () => (await errorLine()).includes(message), { what: `the refusal of ${name.slice(0, 20)}`, timeoutMs: 20000 });
+      assert.equal(await input.getValue(), name, 'the typed name is kept');
+    }
+    assert.deepEqual((await api('/auth/me', { token })).lichess_usernames ?? [], [], 'nothing was linked');
   });
 
   test('linking the Lichess account syncs its games into the library', async () => {
@@ -231,9 +259,17 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
 
     await clickButton(browser, 'PGN / FEN');
     const pgnArea = browser.$('#add-game-pgn');
+    const pgnError = () => browser.execute(() => document.querySelector('#add-game-pgn ~ .add-game__error')?.textContent ?? '');
+    // A megabyte of moves is refused without losing it.
+    const huge = '1. e4 e5 2. Nf3 Nc6 '.repeat(60_000);
+    await setInputText(browser, '#add-game-pgn', huge);
+    await clickButton(browser, 'Import PGN');
+    await waitFor(async () => (await pgnError()).includes('larger than'), { what: 'the refusal of a huge PGN', timeoutMs: 20000 });
+    assert.equal((await pgnArea.getValue()).length, huge.length, 'the huge PGN is kept');
+    await pgnArea.clearValue();
     await pgnArea.setValue('1. e5 e4 *');
     await clickButton(browser, 'Import PGN');
-    await waitFor(() => browser.execute(() => Boolean(document.querySelector('.add-game__error'))), { what: 'the refusal', timeoutMs: 15000 });
+    await waitFor(async () => /illegal/i.test(await pgnError()), { what: 'the refusal', timeoutMs: 15000 });
     assert.equal(await pgnArea.getValue(), '1. e5 e4 *', 'the refused PGN is kept');
     await browser.$('#add-game-fen').setValue('not a fen');
     await clickButton(browser, 'Import FEN');

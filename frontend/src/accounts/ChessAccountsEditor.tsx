@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { Platform, UserAccounts } from '../api/wire';
 import type { AccountLinkController } from './AccountLinkController';
 import { UsernameChip } from './UsernameChip';
@@ -20,8 +20,13 @@ const hasFollowed = (record: UserAccounts | null) =>
 
 /** Own and followed usernames of both sites, with their link inputs. */
 export function ChessAccountsEditor({ record, controller }: ChessAccountsEditorProps) {
-  // Expanded once for the editor's life: when it opens with followed names, or on request.
-  const [followExpanded, setFollowExpanded] = useState(() => hasFollowed(record));
+  // Expanded once for the editor's life: when its first record holds followed names, or on request.
+  // An editor opened before the record has loaded decides when the record arrives.
+  const [expanded, setFollowExpanded] = useState<boolean | null>(() => (record ? hasFollowed(record) : null));
+  useEffect(() => {
+    if (expanded === null && record) setFollowExpanded(hasFollowed(record));
+  }, [expanded, record]);
+  const followExpanded = expanded ?? false;
 
   return (
     <div className="accounts-editor">

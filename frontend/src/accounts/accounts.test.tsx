@@ -194,6 +194,16 @@ describe('ChessAccountsEditor', () => {
     expect(section('Chess.com followed').getByText('hikaru')).toBeInTheDocument();
   });
 
+  it('decides on the followed section when a record that was still loading arrives, and keeps it open', async () => {
+    useAppStore.setState({ userAccounts: null });
+    render(<Editor />);
+    expect(screen.getByRole('button', { name: '+ Follow other accounts' })).toBeInTheDocument();
+    act(() => useAppStore.setState({ userAccounts: { ...RECORD, subscribed_lichess_usernames: ['hikaru'] } }));
+    expect(section('Lichess followed').getByText('hikaru')).toBeInTheDocument();
+    act(() => useAppStore.setState({ userAccounts: RECORD }));
+    expect(screen.queryByRole('button', { name: '+ Follow other accounts' })).toBeNull();
+  });
+
   it('links nothing without a record', async () => {
     const calls = serveAccounts();
     useAppStore.setState({ userAccounts: null });

@@ -52,6 +52,8 @@ export const GameCard = memo(function GameCard({ game, index, fresh, activeSessi
     else onStart(game);
   };
   const onKeyDown = (event: KeyboardEvent) => {
+    // Keys pressed on the "↗" button inside belong to that button.
+    if (event.target !== event.currentTarget) return;
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       activate();

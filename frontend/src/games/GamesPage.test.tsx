@@ -254,6 +254,28 @@ describe('paging', () => {
     expect(queries).toEqual(['?limit=20&offset=0', '?limit=20&offset=20']);
     expect(container.querySelectorAll('.game-card')).toHaveLength(20);
   });
+
+  it('does not ask again and again for a page that failed while the sentinel stays in view', async () => {
+    let down = false;
+    const queries = serveGames((query) =>
+      down ? HttpResponse.json({ detail: 'The service is unavailable' }, { status: 503 }) : HttpResponse.json(page(Number(query.get('offset')), 20)),
+    );
+    const { container } = renderPage();
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    down = true;
+    observers.keepInView((element) => element.getAttribute('data-testid') === 'games-sentinel');
+    showSentinel();
+    expect(await screen.findByText('The service is unavailable')).toBeInTheDocument();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(queries).toEqual(['?limit=20&offset=0', '?limit=20&offset=20']);
+    expect(container.querySelectorAll('.game-card')).toHaveLength(20);
+
+    // Once the service answers again, the sentinel seen anew brings the next page.
+    down = false;
+    showSentinel();
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(40));
+    expect(screen.queryByText('The service is unavailable')).toBeNull();
+  });
 });
 
 describe('starting a session from a card', () => {
@@ -291,6 +313,22 @@ describe('starting a session from a card', () => {
     expect(await screen.findByText(text)).toBeInTheDocument();
     expect(path()).toBe('/games');
     expect(container.querySelector('.game-card')).not.toHaveAttribute('aria-disabled');
+  });
+
+  it('starts from the keyboard, while keys on the "↗" button only open the browser', async () => {
+    serveGames(() => HttpResponse.json([game('k', { source: 'lichess', external_game_id: 'kk' })]));
+    const started: string[] = [];
+    useAppStore.setState({ startSessionFromGame: async (g) => void started.push(g.id) });
+    const { container } = renderPage();
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(1));
+    within(container.querySelector<HTMLElement>('.game-card')!).getByRole('button', { name: 'Open in browser' }).focus();
+    await userEvent.keyboard('{Enter}');
+    expect(bridge().invokes.filter((call) => call.name === 'opener:open_url')).toHaveLength(1);
+    expect(started).toEqual([]);
+    container.querySelector<HTMLElement>('.game-card')!.focus();
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(path()).toBe('/'));
+    expect(started).toEqual(['k']);
   });
 
   it('returns to the coach view from the active card without a request', async () => {

@@ -8,6 +8,7 @@ import type { GamesFilters } from '../store/types';
 import { AddGameDialog } from './AddGameDialog';
 import { GameCard } from './GameCard';
 import { displayOrder } from './gameValues';
+import { scrollAreaOf } from './useSeenOnce';
 import './games.css';
 
 const ANALYZED: [GamesFilters['analyzed'], string][] = [
@@ -101,14 +102,16 @@ function GameLibrary({ token }: { token: string }) {
   const onResume = useCallback(() => push('/'), [push]);
 
   const sync = async (platform: Platform, username: string) => {
-    setSyncingKey(syncKey(platform, username));
+    const key = syncKey(platform, username);
+    setSyncingKey(key);
     setError(null);
     try {
       await actions.syncPlatformGames(platform, username);
     } catch (err) {
       setError(messageOf(err, 'Sync failed'));
     } finally {
-      setSyncingKey(null);
+      // Only this sync's mark: another account's sync started meanwhile keeps its own.
+      setSyncingKey((current) => (current === key ? null : current));
     }
   };
   const syncing = (platform: Platform, username: string) => syncingKey === syncKey(platform, username);
@@ -227,8 +230,9 @@ function GameLibrary({ token }: { token: string }) {
           ))}
         </div>
 
-        {/* Re-observed after each load, so a sentinel still in view asks for the next page. */}
-        {hasMore && <Sentinel key={`${games.length}:${isLoading}`} onVisible={actions.loadMoreGames} />}
+        {/* Observed anew whenever the list grows, so a sentinel still in view asks for the next page; a
+            failed load leaves it alone, so a service that is down is not asked again and again. */}
+        {hasMore && <Sentinel key={games.length} onVisible={actions.loadMoreGames} />}
         {isLoading && games.length > 0 && <p className="games-loading">Loading…</p>}
       </div>
 
@@ -321,7 +325,7 @@ function Sentinel({ onVisible }: { onVisible(): Promise<void> }) {
       (entries) => {
         if (entries.some((entry) => entry.isIntersecting)) void onVisible();
       },
-      { root: element.closest('.games-page'), threshold: 0.1 },
+      { root: scrollAreaOf(element), threshold: 0.1 },
     );
     observer.observe(element);
     return () => observer.disconnect();

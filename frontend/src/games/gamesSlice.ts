@@ -27,8 +27,8 @@ export function gamesActions(set: StoreSet, get: StoreGet): GamesActions {
       const offset = reset ? 0 : before.gamesOffset;
       set(
         reset
-          ? { isLoadingGames: true, gamesFilters: effective, games: [], gamesOffset: 0 }
-          : { isLoadingGames: true, gamesFilters: effective },
+          ? { isLoadingGames: true, gamesFilters: effective, gamesLoadError: null, games: [], gamesOffset: 0 }
+          : { isLoadingGames: true, gamesFilters: effective, gamesLoadError: null },
       );
       try {
         const page = await listGames(gamesQuery(effective, offset));
@@ -40,18 +40,20 @@ export function gamesActions(set: StoreSet, get: StoreGet): GamesActions {
         }));
       } catch (err) {
         // A failed load is reported and leaves the list as it was, so a service that is down
-        // does not look like an empty library.
-        set(
-          load === lastLoad && reset
-            ? {
-                gamesLoadError: messageOf(err),
-                games: before.games,
-                gamesOffset: before.gamesOffset,
-                gamesHasMore: before.gamesHasMore,
-                gamesFilters: before.gamesFilters,
-              }
-            : { gamesLoadError: messageOf(err) },
-        );
+        // does not look like an empty library. A load overtaken by a later one reports nothing.
+        if (load === lastLoad) {
+          set(
+            reset
+              ? {
+                  gamesLoadError: messageOf(err),
+                  games: before.games,
+                  gamesOffset: before.gamesOffset,
+                  gamesHasMore: before.gamesHasMore,
+                  gamesFilters: before.gamesFilters,
+                }
+              : { gamesLoadError: messageOf(err) },
+          );
+        }
       } finally {
         set({ isLoadingGames: false });
       }

@@ -1,8 +1,21 @@
 import { useEffect, useState, type RefObject } from 'react';
 
 /**
- * True once the element has come into view (within `rootMargin`, `threshold` of it visible);
- * stays true. Without an IntersectionObserver every element counts as seen.
+ * The nearest ancestor that scrolls vertically, or null for the window. Observers use it as
+ * their root: a margin around the window does not reach past the edge of an inner scroll area,
+ * which would otherwise clip everything outside its visible part.
+ */
+export function scrollAreaOf(element: Element): Element | null {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const { overflowY } = getComputedStyle(node);
+    if (overflowY === 'auto' || overflowY === 'scroll' || overflowY === 'overlay') return node;
+  }
+  return null;
+}
+
+/**
+ * True once the element has come into view of its scroll area (within `rootMargin`, `threshold`
+ * of it visible); stays true. Without an IntersectionObserver every element counts as seen.
  */
 export function useSeenOnce(ref: RefObject<Element>, { rootMargin = '0px', threshold = 0, skip = false } = {}): boolean {
   const [seen, setSeen] = useState(skip || typeof IntersectionObserver === 'undefined');
@@ -16,7 +29,7 @@ export function useSeenOnce(ref: RefObject<Element>, { rootMargin = '0px', thres
           observer.disconnect();
         }
       },
-      { rootMargin, threshold },
+      { root: scrollAreaOf(element), rootMargin, threshold },
     );
     observer.observe(element);
     return () => observer.disconnect();
