@@ -17,4 +17,5 @@ export {
   unwrapErrorDetail,
 } from './tags';
 export type { Enrichment, SequenceEnrichment, FollowupEnrichment, BoardPosEnrichment, SequenceLine, Arrow } from './tags';
+export { AnswerMarkdownStyles, BoardPosChip, FollowupMenu, SequenceSkeleton, SequenceViewer } from './enrichments';
 export { CoachColumn } from './conversation';

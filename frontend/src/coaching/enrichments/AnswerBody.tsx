@@ -1,6 +1,6 @@
 import { useMemo } from 'react';
 import { useAppStore, type ChatMessage } from '../../store';
-import { splitAnswer, type BoardPosEnrichment, type Enrichment, type FollowupEnrichment, type SequenceEnrichment } from '../tags';
+import { splitAnswer, type BoardPosEnrichment, type Enrichment, type FollowupEnrichment } from '../tags';
 import { AnswerMarkdown } from './AnswerMarkdown';
 import { FollowupMenu } from './FollowupMenu';
 import { SequenceViewer } from './SequenceViewer';
@@ -8,11 +8,15 @@ import { SequenceViewer } from './SequenceViewer';
 /** A finished answer: Markdown runs with their position chips, and the enrichment views between them. */
 export function AnswerBody({ message }: { message: ChatMessage }) {
   const orientation = useAppStore((s) => s.boardState?.orientation ?? 'white');
-  const { pieces, byId, chips } = useMemo(() => {
+  const { pieces, byId, chips, followupsBySequence } = useMemo(() => {
     const enrichments = message.enrichments ?? [];
     const byId = new Map<string, Enrichment>(enrichments.map((e) => [e.id, e]));
     const chips = new Map(enrichments.filter((e): e is BoardPosEnrichment => e.type === 'boardpos').map((e) => [e.id, e]));
-    return { pieces: splitAnswer(message.content, (id) => chips.has(id)), byId, chips };
+    const followupsBySequence = new Map<string, FollowupEnrichment[]>();
+    for (const e of enrichments) {
+      if (e.type === 'followup' && e.seqId) followupsBySequence.set(e.seqId, [...(followupsBySequence.get(e.seqId) ?? []), e]);
+    }
+    return { pieces: splitAnswer(message.content, (id) => chips.has(id)), byId, chips, followupsBySequence };
   }, [message.content, message.enrichments]);
   const fallbackFen = message.contextFen ?? message.positionBoard?.fen ?? '';
 
@@ -28,7 +32,7 @@ export function AnswerBody({ message }: { message: ChatMessage }) {
               sequence={enrichment}
               fallbackFen={fallbackFen}
               orientation={orientation}
-              followups={followupsOf(message.enrichments ?? [], enrichment)}
+              followups={followupsBySequence.get(enrichment.id)}
             />
           );
         }
@@ -37,8 +41,4 @@ export function AnswerBody({ message }: { message: ChatMessage }) {
       })}
     </>
   );
-}
-
-function followupsOf(enrichments: readonly Enrichment[], sequence: SequenceEnrichment): FollowupEnrichment[] {
-  return enrichments.filter((e): e is FollowupEnrichment => e.type === 'followup' && e.seqId === sequence.id);
 }

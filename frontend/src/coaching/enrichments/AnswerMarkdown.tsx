@@ -1,4 +1,4 @@
-import { Children, memo, useMemo, type ReactNode } from 'react';
+import { Children, createElement, memo, useMemo, type ReactNode } from 'react';
 import Markdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { openUrl } from '../../bridge';
@@ -55,19 +55,21 @@ export function AnswerMarkdown({ text, chips }: { text: string; chips?: Readonly
   );
 }
 
+/** Elements whose text may hold a chip placeholder: paragraphs, and the other elements that hold running text. */
+const CHIP_HOLDERS = ['p', 'li', 'td', 'th', 'strong', 'em', 'del', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6'] as const;
+
+function chipComponents(chips: ReadonlyMap<string, BoardPosEnrichment>): Components {
+  // Other attributes (a task item's class, a table cell's alignment) pass through.
+  const holders = CHIP_HOLDERS.map((tag) => [
+    tag,
+    ({ node: _node, children, ...attributes }: { node?: unknown; children?: ReactNode }) =>
+      createElement(tag, attributes, withChips(children, chips)),
+  ]);
+  return { ...AnswerMarkdownStyles, ...(Object.fromEntries(holders) as Components) };
+}
+
 const MarkdownBlock = memo(function MarkdownBlock({ text, chips }: { text: string; chips?: ReadonlyMap<string, BoardPosEnrichment> }) {
-  const components = useMemo<Components>(
-    () =>
-      chips
-        ? {
-            ...AnswerMarkdownStyles,
-            p: ({ children }) => <p>{withChips(children, chips)}</p>,
-            li: ({ children }) => <li>{withChips(children, chips)}</li>,
-            td: ({ children }) => <td>{withChips(children, chips)}</td>,
-          }
-        : AnswerMarkdownStyles,
-    [chips],
-  );
+  const components = useMemo(() => (chips ? chipComponents(chips) : AnswerMarkdownStyles), [chips]);
   return (
     <Markdown remarkPlugins={REMARK_PLUGINS} components={components}>
       {text}

@@ -1,5 +1,5 @@
 import './enrichments.css';
-import { useMemo, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
+import { memo, useMemo, useState, type CSSProperties, type MouseEvent } from 'react';
 import { BoardView } from '../../board';
 import { EMPTY_MOVE_TREE, START_FEN, findPosition, rootFenFromPgn } from '../../chess';
 import { useAppStore, type Orientation } from '../../store';
@@ -18,17 +18,19 @@ export interface SequenceViewerProps {
   followups?: readonly FollowupEnrichment[];
 }
 
+const NO_FOLLOWUPS: readonly FollowupEnrichment[] = [];
+
 function defaultLine(sequence: SequenceEnrichment): number {
   return Math.max(0, sequence.lines.findIndex((line) => line.isDefault));
 }
 
 /** A small board that steps through the lines of a sequence. */
-export function SequenceViewer({ sequence, fallbackFen, orientation, followups = [] }: SequenceViewerProps) {
+export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackFen, orientation, followups = NO_FOLLOWUPS }: SequenceViewerProps) {
   const [lineIndex, setLineIndex] = useState(() => defaultLine(sequence));
   const [step, setStep] = useState(0);
   const [dragOffset, setDragOffset] = useState(0);
   const [animating, setAnimating] = useState(false);
-  const dragStart = useRef<number | null>(null);
+  const [dragStart, setDragStart] = useState<number | null>(null);
 
   const line = sequence.lines[lineIndex] ?? sequence.lines[0];
   const startFen = sequence.startFen || fallbackFen || START_FEN;
@@ -39,18 +41,20 @@ export function SequenceViewer({ sequence, fallbackFen, orientation, followups =
 
   const goTo = (target: number) => setStep(Math.max(0, Math.min(stepCount, target)));
 
-  const endDrag = () => {
-    if (dragStart.current === null) return;
-    dragStart.current = null;
-    if (dragOffset <= -SWIPE_PX) goTo(step + 1);
-    else if (dragOffset >= SWIPE_PX) goTo(step - 1);
+  // The distance is read from the releasing event itself, not from the last move drawn.
+  const endDrag = (event: MouseEvent) => {
+    if (dragStart === null) return;
+    const distance = event.clientX - dragStart;
+    setDragStart(null);
+    if (distance <= -SWIPE_PX) goTo(step + 1);
+    else if (distance >= SWIPE_PX) goTo(step - 1);
     setDragOffset(0);
     setAnimating(true);
   };
 
   const onMouseDown = (event: MouseEvent) => {
     if ((event.target as Element).closest('button')) return;
-    dragStart.current = event.clientX;
+    setDragStart(event.clientX);
     setAnimating(false);
   };
 
@@ -75,10 +79,10 @@ export function SequenceViewer({ sequence, fallbackFen, orientation, followups =
 
   return (
     <div
-      className={dragStart.current !== null ? 'sequence-viewer sequence-viewer--dragging' : 'sequence-viewer'}
+      className={dragStart !== null ? 'sequence-viewer sequence-viewer--dragging' : 'sequence-viewer'}
       data-testid="sequence-viewer"
       onMouseDown={onMouseDown}
-      onMouseMove={(event) => dragStart.current !== null && setDragOffset(event.clientX - dragStart.current)}
+      onMouseMove={(event) => dragStart !== null && setDragOffset(event.clientX - dragStart)}
       onMouseUp={endDrag}
       onMouseLeave={endDrag}
     >
@@ -176,7 +180,7 @@ export function SequenceViewer({ sequence, fallbackFen, orientation, followups =
       )}
     </div>
   );
-}
+});
 
 function StripBoard({ position, arrows, orientation }: { position?: SequenceStep; arrows?: Arrow[]; orientation: Orientation }) {
   if (!position) return <div className="sequence-strip__board sequence-strip__board--empty" />;

@@ -1,13 +1,16 @@
 import { fireEvent, render, screen } from '@testing-library/react';
+import Markdown from 'react-markdown';
+import remarkGfm from 'remark-gfm';
 import { START_FEN, EMPTY_MOVE_TREE } from '../../chess';
 import { normaliseBoardState, useAppStore, type ChatMessage } from '../../store';
 import { setupAppTest } from '../../test/appTest';
 import { fenAfter } from '../../test/trees';
-import type { FollowupEnrichment, SequenceEnrichment } from '../tags';
+import { parseAnswerTags, parseStreamingTags, repairPartialMarkdown, splitAnswer, type FollowupEnrichment, type SequenceEnrichment } from '../tags';
 import { AnswerBody } from './AnswerBody';
-import { AnswerMarkdown } from './AnswerMarkdown';
+import { AnswerMarkdown, AnswerMarkdownStyles } from './AnswerMarkdown';
 import { markdownBlocks } from './markdownBlocks';
 import { SequenceViewer } from './SequenceViewer';
+import { StreamingAnswerBody } from './StreamingAnswerBody';
 
 setupAppTest();
 const store = () => useAppStore.getState();
@@ -56,16 +59,25 @@ describe('SequenceViewer', () => {
   });
 
   it.each([
-    [-29, '2 steps'],
-    [-30, '1 / 2'],
-    [30, '2 steps'],
-  ])('a drag of %i pixels leaves the badge at %s', (distance, expected) => {
+    ['29 pixels left', [['mouseMove', 71], ['mouseUp', 71]], '2 steps'],
+    ['30 pixels left', [['mouseMove', 70], ['mouseUp', 70]], '1 / 2'],
+    ['30 pixels right at the start', [['mouseMove', 130], ['mouseUp', 130]], '2 steps'],
+    ['30 pixels left, released outside', [['mouseMove', 70], ['mouseLeave', 70]], '1 / 2'],
+    ['30 pixels left with no move drawn', [['mouseUp', 70]], '1 / 2'],
+    ['two swipes left, then one right', [['mouseUp', 60], ['mouseDown', 100], ['mouseUp', 40], ['mouseDown', 100], ['mouseUp', 140]], '1 / 2'],
+  ] as const)('a drag of %s', (_, events, expected) => {
     render(<SequenceViewer sequence={sequence()} fallbackFen="" orientation="white" />);
     const viewer = screen.getByTestId('sequence-viewer');
     fireEvent.mouseDown(viewer, { clientX: 100 });
-    fireEvent.mouseMove(viewer, { clientX: 100 + distance });
-    fireEvent.mouseUp(viewer, { clientX: 100 + distance });
+    for (const [event, clientX] of events) fireEvent[event](viewer, { clientX });
     expect(badge()).toBe(expected);
+  });
+
+  it('starts no drag from its buttons', () => {
+    render(<SequenceViewer sequence={sequence()} fallbackFen="" orientation="white" />);
+    fireEvent.mouseDown(next(), { clientX: 100 });
+    fireEvent.mouseUp(screen.getByTestId('sequence-viewer'), { clientX: 0 });
+    expect(badge()).toBe('2 steps');
   });
 
   it('switches lines by tab, back to the start', () => {
@@ -145,6 +157,14 @@ describe('AnswerBody', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it('places chips in headings and emphasis, and keeps links out of the window', () => {
+    const chip = { type: 'boardpos' as const, id: 'b1', ref: 'r', displayText: 'the pin' };
+    render(<AnswerBody message={answer('## At ｢b1｣\n\nThe **key ｢b1｣** idea, see [the game](https://example.org)', [chip])} />);
+    expect(screen.getAllByRole('button', { name: 'the pin' }).map((button) => button.parentElement?.tagName)).toEqual(['H2', 'STRONG']);
+    // A link followed inside the web view would replace the program; it goes to the browser instead.
+    expect(fireEvent.click(screen.getByRole('link', { name: 'the game' }))).toBe(false);
+  });
+
   it('makes a placed chip jump the main board', () => {
     useAppStore.setState({ boardState: normaliseBoardState({ fen: START_FEN, pgn: '1. e4 e5', moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' }) });
     render(<AnswerBody message={answer('See ｢b｣', [{ type: 'boardpos', id: 'b', ref: 'r', displayText: 'after e4', nodeId: 0, moveIndex: 0 }])} />);
@@ -171,7 +191,78 @@ describe('markdownBlocks', () => {
     ['a fence holding blank lines', 'x\n\n```\n1\n\n2\n```\n\ny', ['x', '```\n1\n\n2\n```', 'y']],
     ['an open fence', 'x\n\n```\n1\n\n2', ['x', '```\n1\n\n2']],
     ['footnotes', 'a[^1]\n\n[^1]: note', ['a[^1]\n\n[^1]: note']],
+    ['a loose list', '1. a\n\n2. b\n\nc', ['1. a\n\n2. b', 'c']],
+    ['an item continued after a blank line', '- a\n\n  more\n\n      code\n- b\n\nc', ['- a\n\n  more\n\n      code\n- b', 'c']],
+    ['a tilde fence holding a backtick fence', '~~~\n```\n\nx\n~~~\n\ny', ['~~~\n```\n\nx\n~~~', 'y']],
   ])('%s', (_, text, blocks) => {
     expect(markdownBlocks(text)).toEqual(blocks);
+  });
+});
+
+describe('AnswerMarkdown blocks', () => {
+  // Rendering block by block must give what rendering the whole text at once gives.
+  it.each([
+    ['paragraphs and a table', 'One **two**\nthree\n\n| a | b |\n|:--|--:|\n| 1 | 2 |\n\nEnd'],
+    ['a loose numbered list', '1. first\n\n2. second\n\n3. third\n\nAfter'],
+    ['a list item with a continuation and code', '- item\n\n  continued\n\n      code\n- next\n\nText'],
+    ['a fence with blank lines', '```\na\n\n\nb\n```\n\nafter'],
+    ['task items and strikethrough', '- [x] done\n- [ ] open ~~gone~~\n\n> quoted\n\n> again'],
+    ['a heading, a rule and an autolink', '# Title\n\n---\n\nSee https://example.org now'],
+  ])('%s', (_, text) => {
+    const flat = (html: string) => html.replace(/>\s+</g, '><');
+    const blocks = render(<AnswerMarkdown text={text} />).container.firstElementChild!.innerHTML;
+    const whole = render(
+      <Markdown remarkPlugins={[remarkGfm]} components={AnswerMarkdownStyles}>
+        {text}
+      </Markdown>,
+    ).container.innerHTML;
+    expect(flat(blocks)).toBe(flat(whole));
+  });
+});
+
+describe('bad answers', () => {
+  const viewerBadges = () => screen.queryAllByTestId('sequence-viewer').map((viewer) => viewer.querySelector('.sequence-header__badge')?.textContent);
+  const long = ('A paragraph with **bold**, `code` and <b>tags</b> <sequence broken <followup id="f"\n\n').repeat(2_700);
+
+  // Each answer is drawn finished and while streaming; neither may throw, run markup or lose the text.
+  it.each([
+    ['an unclosed chip', 'Start <boardpos id="b" ref="r">the knight', { shows: 'Start the knight', badges: [] }],
+    ['a stray closing tag', 'Before </sequence> after', { shows: 'Before  after', badges: [] }],
+    ['a tag cut short in a finished answer', 'Look <sequence id="s" moves="e2e4"', { shows: 'Look <sequence id="s" moves="e2e4"', badges: [], streamingBadges: [] }],
+    ['lines that are not percent-encoding', 'x <sequence id="s" linesJson="%E0%A4%A" moves="e2e4"/>', { badges: ['1 steps'] }],
+    ['lines that are not JSON', 'x <sequence id="s" linesJson="%7Boops"/>', { badges: ['0 steps'] }],
+    ['lines that are JSON of the wrong shape', `x <sequence id="s" linesJson="${encodeURIComponent('[{"moves_uci":7,"arrows":[[null]]}]')}"/>`, { badges: ['0 steps'] }],
+    ['moves illegal in the position', 'x <sequence id="s" moves="e2e5,e7e5"/>', { badges: ['0 steps'] }],
+    ['moves that are not moves', 'x <sequence id="s" moves="zz,e2,,e2e4q"/>', { badges: ['0 steps'] }],
+    ['an unreadable start position', 'x <sequence id="s" startFen="nonsense" moves="e2e4"/>', { badges: ['0 steps'] }],
+    ['HTML elements', 'A<script>alert(1)</script><img src=x onerror="alert(2)"><iframe src="https://x"></iframe>B', { shows: 'Aalert(1)B', badges: [] }],
+    ['HTML in capitals and comments', 'A <SCRIPT>alert(1)</SCRIPT> <!-- x --> B', { shows: '<SCRIPT>alert(1)</SCRIPT>', badges: [] }],
+    ['a placeholder character typed by the coach', 'odd ｢s1｣ and ｟p｠ text', { badges: [] }],
+    ['a 200 KB answer of broken tags', long, { shows: 'A paragraph with bold', badges: [] }],
+  ])('%s', (_, answer, { shows, badges, streamingBadges = badges }: { shows?: string; badges: string[]; streamingBadges?: string[] }) => {
+    const parsed = parseAnswerTags(answer, START_FEN);
+    const finished = render(<AnswerBody message={{ id: 'a', role: 'assistant', content: parsed.text, enrichments: parsed.enrichments, created_at: '' }} />);
+    expect(finished.container.querySelector('script, img, iframe')).toBeNull();
+    if (shows) expect(finished.container.textContent).toContain(shows);
+    expect(viewerBadges()).toEqual(badges);
+    finished.unmount();
+
+    const streamed = parseStreamingTags(answer, START_FEN);
+    const streaming = render(<StreamingAnswerBody pieces={splitAnswer(repairPartialMarkdown(streamed.text))} sequences={streamed.sequences} startFen={START_FEN} />);
+    expect(streaming.container.querySelector('script, img, iframe')).toBeNull();
+    expect(viewerBadges()).toEqual(streamingBadges);
+  });
+
+  it('shows a skeleton while a sequence tag is arriving, then its viewer', () => {
+    const draw = (text: string) => {
+      const streamed = parseStreamingTags(text, START_FEN);
+      return <StreamingAnswerBody pieces={splitAnswer(repairPartialMarkdown(streamed.text))} sequences={streamed.sequences} startFen={START_FEN} />;
+    };
+    const { rerender } = render(draw('Try this:\n\n<sequence id="s" moves="e2e4'));
+    expect(screen.getByLabelText('Sequence loading')).toBeInTheDocument();
+    expect(screen.getByText('Try this:')).toBeInTheDocument();
+    rerender(draw('Try this:\n\n<sequence id="s" moves="e2e4"/>'));
+    expect(screen.queryByLabelText('Sequence loading')).toBeNull();
+    expect(viewerBadges()).toEqual(['1 steps']);
   });
 });

@@ -1,4 +1,4 @@
-import { anyTag, attr, boardposElement, intAttr, replaceSelfClosingTags, splitBar } from './grammar';
+import { attr, intAttr, removeOtherTags, replaceBoardposElements, replaceSelfClosingTags, splitBar } from './grammar';
 import { placeholder, usableId } from './placeholders';
 import { parseSequenceTag } from './sequenceTag';
 import type { BoardPosEnrichment, Enrichment, FollowupEnrichment, TagRegistry } from './types';
@@ -18,7 +18,7 @@ export function parseAnswerTags(text: string, contextFen: string, registry?: Tag
     return placeholder(enrichment.id);
   };
 
-  const withChips = text.replace(boardposElement(), (_element: string, attributes: string, inner: string) => {
+  const withChips = replaceBoardposElements(text, (attributes, inner) => {
     const chip = parseBoardPos(attributes, inner);
     return chip ? record(chip) : inner;
   });
@@ -26,7 +26,7 @@ export function parseAnswerTags(text: string, contextFen: string, registry?: Tag
     const parsed = name === 'sequence' ? parseSequenceTag(attributes, contextFen, registry) : parseFollowup(attributes);
     return parsed ? record(parsed) : '';
   });
-  return { text: withTags.replace(anyTag(), ''), enrichments };
+  return { text: removeOtherTags(withTags), enrichments };
 }
 
 function parseBoardPos(attributes: string, inner: string): BoardPosEnrichment | null {

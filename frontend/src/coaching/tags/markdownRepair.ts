@@ -1,5 +1,4 @@
 const FENCE = '```';
-const UNFINISHED_LINK = /\[[^\]]*\]\([^)]*$/;
 
 /** Non-overlapping occurrences, scanning from the left. */
 function count(text: string, marker: string): number {
@@ -9,13 +8,33 @@ function count(text: string, marker: string): number {
 }
 
 /**
+ * Where a link whose address is still arriving starts, the match of `\[[^\]]*\]\([^)]*$`,
+ * else -1. Found by hand: that expression backtracks into quadratic time on a text with
+ * many "[" and no "]".
+ */
+export function unfinishedLinkStart(text: string): number {
+  // The "(" must come after the last ")", and the "[" is the first one after the "]" before.
+  const lastParen = text.lastIndexOf(')');
+  let previousClose = lastParen === -1 ? -1 : text.lastIndexOf(']', lastParen);
+  for (let close = text.indexOf(']', lastParen + 1); close !== -1; close = text.indexOf(']', close + 1)) {
+    if (text[close + 1] === '(') {
+      const open = text.indexOf('[', previousClose + 1);
+      if (open !== -1 && open < close) return open;
+    }
+    previousClose = close;
+  }
+  return -1;
+}
+
+/**
  * Closes what a half-received Markdown text leaves open, so each frame of a streamed
  * answer renders as it will look once complete: an open code fence, else a link whose
  * address is still arriving (dropped) and open emphasis markers.
  */
 export function repairPartialMarkdown(text: string): string {
   if (count(text, FENCE) % 2 === 1) return `${text}\n${FENCE}`;
-  const repaired = text.replace(UNFINISHED_LINK, '');
+  const link = unfinishedLinkStart(text);
+  const repaired = link === -1 ? text : text.slice(0, link);
   const closers: string[] = [];
   for (const marker of ['**', '__', '~~']) if (count(repaired, marker) % 2 === 1) closers.push(marker);
   const singles = repaired.replaceAll('**', '').replaceAll('__', '').replaceAll('~~', '');
