@@ -245,4 +245,13 @@ describe('listing games', () => {
     expect((await svc.call('GET', '/games/pgn?platform=lichess&game_id=nope', { token })).status).toBe(404);
     expect((await svc.call('GET', '/games/pgn?platform=lichess', { token })).status).toBe(422);
   });
+
+  it('finds the PGN of a game added by hand by its own id, for its owner only', async () => {
+    const pgn = '[White "Hand"]\n[Black "Made"]\n\n1. d4 d5 *';
+    const { id } = (await svc.call('POST', '/games/import', { token, body: { pgn } })).body;
+    expect((await svc.call('GET', `/games/pgn?platform=import&game_id=${id}`, { token })).body.pgn).toContain('1. d4 d5');
+    const other = await svc.signUp();
+    expect((await svc.call('GET', `/games/pgn?platform=import&game_id=${id}`, { token: other })).status).toBe(404);
+    expect((await svc.call('GET', '/games/pgn?platform=lichess&game_id=' + id, { token })).status).toBe(404);
+  });
 });

@@ -179,15 +179,26 @@ describe('startSessionFromGame', () => {
     expect(useAppStore.getState().games[0]).toEqual(game('a'));
   });
 
-  it('starts from the initial position when the PGN fetch fails, and imported games fetch nothing', async () => {
+  it('starts from the initial position when the PGN fetch fails', async () => {
     server.use(http.get(apiUrl('/games/pgn'), () => HttpResponse.json({ detail: 'Game not found' }, { status: 404 })));
     await useAppStore.getState().startSessionFromGame({ ...siteGame, white_player: null });
     await useAppStore.getState().startSessionFromGame({ ...game('i'), external_game_id: 'x' });
-    expect(requests).toHaveLength(1);
+    expect(requests).toEqual([
+      '/games/pgn?platform=chessdotcom&game_id=daily%3A9&game_type=daily',
+      '/games/pgn?platform=import&game_id=i',
+    ]);
     expect(created).toEqual([
       { fen: START_FEN, pgn: null, name: '', game_id: 's1', player_color: 'black' },
       { fen: START_FEN, pgn: null, name: '', game_id: 'i' },
     ]);
+  });
+
+  it('opens a game added by hand on its stored moves, fetched by its own id', async () => {
+    const pgn = '[White "A"]\n[Black "B"]\n\n1. e4 e5 2. Nf3 *';
+    server.use(http.get(apiUrl('/games/pgn'), () => HttpResponse.json({ pgn })));
+    await useAppStore.getState().startSessionFromGame({ ...game('i'), white_player: 'A', black_player: 'B' });
+    expect(requests).toEqual(['/games/pgn?platform=import&game_id=i']);
+    expect(created).toEqual([{ fen: START_FEN, pgn, name: 'A vs B', game_id: 'i' }]);
   });
 
   it('throws what the session service throws', async () => {

@@ -4,11 +4,17 @@ import { START_FEN, rootFenFromPgn } from '../chess';
 import type { StoreGet, StoreSet } from '../store/types';
 import { sessionNameOf } from './gameValues';
 
-/** The game's PGN from the service when it came from a site; null when there is none or the fetch fails. */
-async function sitePgn(game: Game): Promise<string | null> {
-  if (game.source === 'import' || !game.external_game_id) return null;
+/**
+ * The game's stored PGN: a site game by its site id, a game added by hand by its own id (so a game
+ * imported elsewhere opens on its moves, not on an empty board). Null when there is none or the
+ * fetch fails.
+ */
+async function storedPgn(game: Game): Promise<string | null> {
+  const [platformId, type] =
+    game.source === 'import' ? [game.id, null] : [game.external_game_id, game.external_game_type];
+  if (!platformId) return null;
   try {
-    return (await getGamePgn(game.source, game.external_game_id, game.external_game_type)).pgn;
+    return (await getGamePgn(game.source, platformId, type)).pgn;
   } catch {
     // The session then starts from the initial position without moves.
     return null;
@@ -21,7 +27,7 @@ export async function startSessionFromGame(set: StoreSet, get: StoreGet, game: G
     await get().resumeCoachingSession(await getCoachingSession(game.session_id));
     return;
   }
-  const pgn = await sitePgn(game);
+  const pgn = await storedPgn(game);
   await get().createManualSession({
     fen: pgn ? rootFenFromPgn(pgn) : START_FEN,
     pgn,

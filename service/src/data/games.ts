@@ -100,10 +100,12 @@ export function listGames(db: Db, userId: string, filters: GameFilters, page: { 
   return (db.prepare(sql).all(...params, page.limit, page.offset) as GameRow[]).map(toRecord);
 }
 
-export function findStoredPgn(db: Db, userId: string, source: string, externalGameId: string): string | undefined {
+/** A site game by its site id; a game added by hand (source "import") by its own id. */
+export function findStoredPgn(db: Db, userId: string, source: string, gameId: string): string | undefined {
+  const column = source === 'import' ? 'id' : 'external_game_id';
   const row = db
-    .prepare('SELECT pgn FROM games WHERE user_id = ? AND source = ? AND external_game_id = ?')
-    .get(userId, source, externalGameId) as { pgn: string } | undefined;
+    .prepare(`SELECT pgn FROM games WHERE user_id = ? AND source = ? AND ${column} = ?`)
+    .get(userId, source, gameId) as { pgn: string } | undefined;
   return row?.pgn;
 }
 
