@@ -1,9 +1,13 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { BoardView } from '../../board';
 import { useAppStore } from '../../store';
+import { EntryGuard } from './EntryGuard';
 import { MessageBubble } from './MessageBubble';
 import { cutText } from './pinnedText';
 import { StreamingAnswer, ThinkingCard } from './StreamingAnswer';
+
+/** An entry's text without its enrichment placeholders, for when it cannot be drawn. */
+const plainText = (content: string) => content.replace(/[\uFF62\uFF5F][^\uFF62\uFF63\uFF5F\uFF60]*[\uFF63\uFF60]/g, '');
 
 /** Scrolled further than this from the end, the reader is away and the transcript stops following. */
 const AWAY_PX = 50;
@@ -23,18 +27,40 @@ export function MessageList() {
 
   const onScroll = () => {
     const el = area.current;
-    if (el) away.current = el.scrollHeight - el.scrollTop - el.clientHeight > AWAY_PX;
+    if (!el) return;
+    away.current = el.scrollHeight - el.scrollTop - el.clientHeight > AWAY_PX;
+    remeasurePassed(el);
+  };
+  const scrollToEnd = useCallback(() => end.current?.scrollIntoView?.({ behavior: 'smooth' }), []);
+
+  // The observer reports only crossings of the area's edge; a jump that carries a question
+  // from below the area to above it in one step (scrolling to the end) crosses nothing, so
+  // each scroll also measures the questions where they now are.
+  const remeasurePassed = (root: HTMLElement) => {
+    const top = root.getBoundingClientRect().top;
+    let changed = false;
+    root.querySelectorAll<HTMLElement>('[data-role="user"]').forEach((el) => {
+      const rect = el.getBoundingClientRect();
+      if (rect.height === 0) return;
+      const id = el.dataset.messageId!;
+      const isPassed = rect.bottom < top + 1 && rect.top < top;
+      if (isPassed === passed.current.has(id)) return;
+      changed = true;
+      if (isPassed) passed.current.add(id);
+      else passed.current.delete(id);
+    });
+    if (changed) updatePinned();
   };
 
   useEffect(() => {
-    if (!away.current) end.current?.scrollIntoView?.({ behavior: 'smooth' });
-  }, [messages, streamingContent]);
+    if (!away.current) scrollToEnd();
+  }, [messages, streamingContent, scrollToEnd]);
 
   useEffect(() => {
     if (scrollSignal === 0) return;
     away.current = false;
-    end.current?.scrollIntoView?.({ behavior: 'smooth' });
-  }, [scrollSignal]);
+    scrollToEnd();
+  }, [scrollSignal, scrollToEnd]);
 
   const updatePinned = useCallback(() => {
     const last = [...useAppStore.getState().messages].reverse().find((m) => m.role === 'user' && passed.current.has(m.id));
@@ -82,10 +108,19 @@ export function MessageList() {
       <div className="message-list__scroll" ref={area} onScroll={onScroll}>
         {messages.map((message) => (
           <div key={message.id} className="message-list__entry" data-message-id={message.id} data-role={message.role}>
-            <MessageBubble message={message} />
+            <EntryGuard fallbackText={plainText(message.content)} resetKey={message}>
+              <MessageBubble message={message} />
+            </EntryGuard>
           </div>
         ))}
-        {isStreaming && (streamingContent ? <StreamingAnswer /> : <ThinkingCard />)}
+        {isStreaming &&
+          (streamingContent ? (
+            <EntryGuard fallbackText={streamingContent} resetKey={streamingContent}>
+              <StreamingAnswer />
+            </EntryGuard>
+          ) : (
+            <ThinkingCard />
+          ))}
         <div ref={end} className="message-list__end" />
       </div>
     </div>

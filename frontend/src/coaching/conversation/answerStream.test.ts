@@ -87,6 +87,40 @@ describe('sending a question', () => {
     expect(store().isStreaming).toBe(false);
   });
 
+  it('takes in a finished answer whose extras are malformed', async () => {
+    await sendQuestion('Odd?');
+    const { send } = relay();
+    send({ type: 'chunk', content: 'Look <sequence id="s1"/> and <boardpos id="b" ref="r">here</boardpos>' });
+    send({
+      type: 'done',
+      session_id: 42,
+      assistant_message_id: ['x'],
+      position_library: { r: 'nowhere', q: null },
+      sequence_registry: { s1: null, s2: 7, s3: { linesJson: '%E0%A4%A' } },
+    });
+    expect(store().isStreaming).toBe(false);
+    expect(store().messages[1]).toMatchObject({ role: 'assistant', content: 'Look｢s1｣ and ｢b｣' });
+    expect(store().sessionId).toBe('t1');
+    expect(bridge().listening()).toEqual([]);
+  });
+
+  it('ends the answer even when it cannot be taken in, so the box is free again', async () => {
+    const finalizeStream = store().finalizeStream;
+    useAppStore.setState({
+      finalizeStream: () => {
+        throw new Error('Answer could not be read');
+      },
+    });
+    try {
+      await sendQuestion('Broken?');
+      relay().send({ type: 'done', session_id: 't1' });
+      expect(store().isStreaming).toBe(false);
+      expect(store().messages.at(-1)).toMatchObject({ role: 'error', content: 'Answer could not be read' });
+    } finally {
+      useAppStore.setState({ finalizeStream });
+    }
+  });
+
   it('gives up an answer after two minutes without any event, and ignores what comes later', async () => {
     vi.useFakeTimers();
     await sendQuestion('Slow?');

@@ -76,12 +76,17 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
         break;
       case 'done':
         end();
-        store().finalizeStream(
-          typeof event.session_id === 'string' && event.session_id ? event.session_id : threadId,
-          typeof event.assistant_message_id === 'string' ? event.assistant_message_id : undefined,
-          record(event.position_library),
-          record(event.sequence_registry),
-        );
+        try {
+          store().finalizeStream(
+            typeof event.session_id === 'string' && event.session_id ? event.session_id : threadId,
+            typeof event.assistant_message_id === 'string' ? event.assistant_message_id : undefined,
+            record(event.position_library),
+            record(event.sequence_registry),
+          );
+        } catch (error) {
+          // An answer that cannot be taken in must still end, or the question box stays locked.
+          if (store().isStreaming) store().clearStream(errorText(error));
+        }
         break;
       case 'error':
         end();

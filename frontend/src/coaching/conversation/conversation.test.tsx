@@ -189,6 +189,19 @@ describe('MessageList', () => {
     expect(screen.getAllByText(/a chip/).length).toBeGreaterThan(0);
   });
 
+  it('draws an entry that cannot be shown as its plain text and keeps the rest of the transcript', () => {
+    const broken = { id: 'a1', role: 'assistant', content: 'See ｢s1｣ the line', created_at: '', enrichments: [null] } as unknown as ChatMessage;
+    useAppStore.setState({
+      messages: [broken, { id: 'a2', role: 'assistant', content: 'Second answer', enrichments: [], created_at: '', feedback: null }],
+    });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    render(<MessageList />);
+    expect(screen.getByTestId('entry-fallback')).toHaveTextContent(/^See\s+the line$/);
+    expect(screen.getByText('Second answer')).toBeInTheDocument();
+    act(() => store().setMessageFeedback('a1', 'up'));
+    expect(screen.getByText('Second answer')).toBeInTheDocument();
+  });
+
   it('"Try again" on an error entry streams the question before it again', async () => {
     useAppStore.setState({
       messages: [
@@ -232,5 +245,36 @@ describe('MessageList', () => {
     expect(pinned).toHaveTextContent(`${'x'.repeat(80)}…↑`);
     act(() => useAppStore.setState({ messages: [] }));
     expect(screen.queryByTitle('Click to scroll back to this question')).toBeNull();
+  });
+
+  it('pins a question that a jump carried past the top without crossing the edge in view', () => {
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        observe() {}
+        disconnect() {}
+      },
+    );
+    useAppStore.setState({
+      messages: [
+        { id: 'u1', role: 'user', content: 'First question', created_at: '' },
+        { id: 'a1', role: 'assistant', content: 'answer', created_at: '' },
+        { id: 'u2', role: 'user', content: 'Second question', created_at: '' },
+      ],
+    });
+    const { container } = render(<MessageList />);
+    const area = container.querySelector('.message-list__scroll') as HTMLElement;
+    const place = (el: Element, top: number, height: number) => {
+      el.getBoundingClientRect = () => ({ top, bottom: top + height, height, left: 0, right: 0, width: 0, x: 0, y: top, toJSON: () => ({}) });
+    };
+    const question = (id: string) => container.querySelector(`[data-message-id="${id}"]`)!;
+    place(area, 100, 600);
+    place(question('u1'), -900, 80);
+    place(question('u2'), -300, 80);
+    fireEvent.scroll(area);
+    expect(screen.getByTitle('Click to scroll back to this question')).toHaveTextContent('Second question');
+    place(question('u2'), 300, 80);
+    fireEvent.scroll(area);
+    expect(screen.getByTitle('Click to scroll back to this question')).toHaveTextContent('First question');
   });
 });
