@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks; each prints its figures beside a baseline measured in
-# the same run. `scripts/bench.sh host relay chess service analysis board` picks some.
+# the same run. `scripts/bench.sh host relay chess service analysis analysis-panels board games release answers` picks some.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
@@ -16,11 +16,15 @@ run() {
     chess) npm --prefix frontend run --silent bench ;;
     service) npm --prefix service run --silent bench ;;
     analysis) npm --prefix service run --silent bench:analysis ;;
+    analysis-panels) bench/analysis-panels/run.sh ;;
     board) bench/board/run.sh ;;
+    games) bench/games/run.sh ;;
+    release) bench/release/run.sh ;;
+    answers) (cd frontend && node --import tsx ../bench/answers/bench.ts) ;;
     *) echo "bench: unknown benchmark $1" >&2; exit 2 ;;
   esac
 }
 
-for name in "${@:-host relay chess service analysis board}"; do
+for name in "${@:-host relay chess service analysis analysis-panels board games release answers}"; do
   for one in $name; do run "$one"; done
 done
