@@ -10,12 +10,7 @@ work=$(mktemp -d -t vcc-analysis-bench.XXXXXX)
 cleanup() { stop_service; rm -rf "$work"; }
 trap cleanup EXIT
 
-base=$(api_base)
-port=$(local_port "$base") || { echo "analysis panels bench: the program's API ($base) is not on this machine" >&2; exit 1; }
-if answers "$base"; then
-  echo "analysis panels bench: something already answers at $base; stop it first" >&2
-  exit 1
-fi
+port=$(own_service_port "analysis panels bench")
 
 start_service "$port" "$work/api.log" --db "$work/api.sqlite" --engines 1
 node bench/analysis-panels/page_bench.mjs api "$work/api.json"

@@ -8,11 +8,6 @@ work=$(mktemp -d -t vcc-board-bench.XXXXXX)
 cleanup() { stop_service; rm -rf "$work"; }
 trap cleanup EXIT
 
-base=$(api_base)
-port=$(local_port "$base") || { echo "board bench: the program's API ($base) is not on this machine" >&2; exit 1; }
-if answers "$base"; then
-  echo "board bench: something already answers at $base; stop it first" >&2
-  exit 1
-fi
+port=$(own_service_port "board bench")
 start_service "$port" "$work/service.log" --db "$work/service.sqlite" --engines 1
 node bench/board/page_bench.mjs

@@ -9,12 +9,7 @@ work=$(mktemp -d -t vcc-games-bench.XXXXXX)
 cleanup() { stop_service; rm -rf "$work"; }
 trap cleanup EXIT
 
-base=$(api_base)
-port=$(local_port "$base") || { echo "games bench: the program's API ($base) is not on this machine" >&2; exit 1; }
-if answers "$base"; then
-  echo "games bench: something already answers at $base; stop it first" >&2
-  exit 1
-fi
+port=$(own_service_port "games bench")
 export VCC_BENCH_LICHESS_URL="http://127.0.0.1:8793"
 start_service "$port" "$work/service.log" --db "$work/service.sqlite" --engines 1 --lichess-url "$VCC_BENCH_LICHESS_URL"
 node bench/games/page_bench.mjs

@@ -9,8 +9,8 @@ import { launchApp } from '../lib/app.js';
 import { nextFrames, startAutomation } from '../lib/driver.js';
 import { artifactPath, sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
+import { registerReturningUser, serviceUrl } from '../lib/service.js';
 
-const serviceUrl = process.env.VCC_SERVICE_URL;
 
 // A short game with a blunder the engine finds quickly (Légal's mate).
 const PGN = '[White "Legal"]\n[Black "Saint Brie"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 d6 3. Bc4 Bg4 4. Nc3 g6 5. Nxe5 Bxd1 6. Bxf7+ Ke7 7. Nd5# 1-0';
@@ -18,23 +18,7 @@ const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const ANALYZE_LINK = `orvalis://analyze?fen=${encodeURIComponent(START_FEN)}&pgn=${encodeURIComponent(PGN)}`;
 const EVAL_CAPTION = /advantage|edge|Equal position|forced mate/;
 
-async function register() {
-  const res = await fetch(`${serviceUrl}/auth/register`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: `analysis-${Date.now()}@example.com`, password: 'a long enough password' }),
-  });
-  assert.equal(res.status, 200, await res.clone().text());
-  const token = (await res.json()).access_token;
-  // A new account would first meet the onboarding wizard, which covers the workspace.
-  const me = await fetch(`${serviceUrl}/auth/me`, {
-    method: 'PUT',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ show_onboarding_wizard: false }),
-  });
-  assert.equal(me.status, 200, await me.clone().text());
-  return token;
-}
+const register = () => registerReturningUser('analysis');
 
 describe('analysis panels', { skip: !serviceUrl && 'needs the local service' }, () => {
   let app;

@@ -6,28 +6,13 @@ import { after, before, describe, test } from 'node:test';
 
 import { nextFrames, startAutomation } from '../lib/driver.js';
 import { artifactPath, waitFor } from '../lib/env.js';
+import { registerReturningUser, serviceUrl } from '../lib/service.js';
 
-const serviceUrl = process.env.VCC_SERVICE_URL;
 
 const PGN = '[White "Anna"]\n[Black "Boris"]\n[Result "*"]\n\n1. e4 e5 2. Nf3 (2. Nc3 Nf6 (2... Nc6 3. f4) 3. f4) 2... Nc6 3. Bb5 (3. Bc4 Bc5) 3... a6 4. Ba4 Nf6 *';
 const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
-async function register() {
-  const res = await fetch(`${serviceUrl}/auth/register`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: `board-${Date.now()}@example.com`, password: 'a long enough password' }),
-  });
-  assert.equal(res.status, 200, await res.clone().text());
-  const token = (await res.json()).access_token;
-  // A new account would first meet the onboarding wizard.
-  await fetch(`${serviceUrl}/auth/me`, {
-    method: 'PUT',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ show_onboarding_wizard: false }),
-  });
-  return token;
-}
+const register = () => registerReturningUser('board');
 
 describe('board and move list', { skip: !serviceUrl && 'needs the local service' }, () => {
   let app;

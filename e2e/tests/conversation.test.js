@@ -8,9 +8,9 @@ import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
 import { nextFrames, openSession, startDriver } from '../lib/driver.js';
-import { artifactPath, waitFor } from '../lib/env.js';
+import { artifactPath, sleep, waitFor } from '../lib/env.js';
+import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
-const serviceUrl = process.env.VCC_SERVICE_URL;
 const GAME_PGN = [
   '[Event "Conversation check"]',
   '[White "Carla"]',
@@ -21,15 +21,22 @@ const GAME_PGN = [
 ].join('\n');
 const QUESTION = 'What is the best plan for White here?';
 
-async function api(path, { token, method = 'GET', body } = {}) {
-  const res = await fetch(`${serviceUrl}${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  assert.ok(res.ok, `${method} ${path}: ${res.status} ${text}`);
-  return text ? JSON.parse(text) : null;
+const api = serviceApi;
+
+// Waits until the transcript has stopped scrolling (the same position over a few frames' time).
+async function transcriptSettled(browser) {
+  const position = () => browser.execute(() => document.querySelector('.message-list__scroll')?.scrollTop ?? 0);
+  let last = await position();
+  await waitFor(
+    async () => {
+      await sleep(250);
+      const now = await position();
+      const still = now === last;
+      last = now;
+      return still;
+    },
+    { what: 'the transcript to stop scrolling' },
+  );
 }
 
 const placeholder = (browser) => browser.execute(() => document.querySelector('.chat-input__box')?.getAttribute('placeholder') ?? null);
@@ -112,11 +119,8 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
   let gameId;
 
   before(async () => {
-    const email = `conversation-${Date.now()}@example.com`;
-    token = (await api('/auth/register', { method: 'POST', body: { email, password: 'a long enough password' } })).access_token;
+    token = await registerReturningUser('conversation');
     gameId = (await api('/games/import', { token, method: 'POST', body: { pgn: GAME_PGN } })).id;
-    // A returning user: no first-run wizard over the workspace.
-    await api('/auth/me', { token, method: 'PUT', body: { show_onboarding_wizard: false } });
 
     screen = await startDisplay({ width: 1600, height: 1000 });
     driver = await startDriver(screen);
@@ -191,10 +195,13 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
     const storedRating = async () => (await api(`/chat/sessions/${threadId}/messages`, { token })).find((m) => m.role === 'assistant')?.feedback ?? null;
     const card = '.message-list__entry[data-role="assistant"]';
 
+    await transcriptSettled(browser);
     await browser.$(`${card} button[title="Helpful"]`).click();
     await waitFor(async () => (await storedRating()) === 'up', { what: 'the rating "up" at the service' });
     assert.equal(await browser.$(`${card} button[title="Helpful"]`).getAttribute('aria-pressed'), 'true');
 
+    // A rating changes the transcript, which then glides to its end: click once it is still.
+    await transcriptSettled(browser);
     await browser.$(`${card} button[title="Not helpful"]`).click();
     await browser.$('.feedback-popover').waitForExist({ timeout: 5000 });
     assert.match(await browser.$('.feedback-popover').getText(), /What went wrong\?/);
@@ -226,10 +233,15 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
   test('a question scrolled past is pinned above the transcript and leads back to itself', async () => {
     const pinned = '.pinned-question';
     await browser.$('.message-list__entry[data-role="assistant"]').scrollIntoView({ block: 'start' });
-    await browser.$(pinned).waitForExist({ timeout: 5000 });
+    // The first question, the last one above the first answer, takes the place of a later one pinned before.
+    const first = new RegExp(`${QUESTION.replace(/[?.]/g, '\\$&')}\\s*↑$`);
+    await waitFor(async () => (await browser.$(pinned).isExisting()) && first.test(await browser.$(pinned).getText()), {
+      what: 'the first question pinned',
+      timeoutMs: 5000,
+    });
     assert.equal(await browser.$(pinned).getAttribute('title'), 'Click to scroll back to this question');
-    assert.match(await browser.$(pinned).getText(), new RegExp(`${QUESTION.replace(/[?.]/g, '\\$&')}\\s*↑$`));
-    assert.ok(await browser.$(`${pinned} [data-square]`).isExisting(), 'the pinned question shows its position');
+    // Its board draws its squares once it has measured its place.
+    await waitFor(() => browser.$(`${pinned} [data-square]`).isExisting(), { what: 'the pinned question to show its position' });
     await screenshot(browser, 'conversation-pinned-dark.png');
     await browser.$(pinned).click();
     await browser.$(pinned).waitForExist({ timeout: 5000, reverse: true });

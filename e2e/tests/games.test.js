@@ -10,8 +10,8 @@ import { after, before, describe, test } from 'node:test';
 import { startDisplay } from '../lib/display.js';
 import { nextFrames, openSession, startDriver } from '../lib/driver.js';
 import { artifactPath, waitFor } from '../lib/env.js';
+import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
-const serviceUrl = process.env.VCC_SERVICE_URL;
 const fakeLichessUrl = process.env.VCC_FAKE_LICHESS_URL;
 const PLAYER = 'LibraryPlayer';
 const HOUR = 3600_000;
@@ -62,16 +62,7 @@ function startFakeLichess(base) {
   });
 }
 
-async function api(path, { token, method = 'GET', body } = {}) {
-  const res = await fetch(`${serviceUrl}${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  assert.ok(res.ok, `${method} ${path}: ${res.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
+const api = serviceApi;
 
 const pageText = (browser) => browser.execute(() => document.body.innerText);
 const cardIds = (browser) => browser.execute(() => [...document.querySelectorAll('.game-card')].map((c) => c.getAttribute('data-game-id')));
@@ -153,9 +144,7 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
 
   before(async () => {
     lichess = await startFakeLichess(fakeLichessUrl);
-    const email = `games-${Date.now()}@example.com`;
-    token = (await api('/auth/register', { method: 'POST', body: { email, password: 'a long enough password' } })).access_token;
-    await api('/auth/me', { token, method: 'PUT', body: { show_onboarding_wizard: false } });
+    token = await registerReturningUser('games');
 
     screen = await startDisplay({ width: 1600, height: 1000 });
     driver = await startDriver(screen);

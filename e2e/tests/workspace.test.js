@@ -11,8 +11,8 @@ import { startDisplay } from '../lib/display.js';
 import { nextFrames, openSession, startDriver } from '../lib/driver.js';
 import { artifactPath, sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
+import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
-const serviceUrl = process.env.VCC_SERVICE_URL;
 let screen;
 const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const GAME_PGN = [
@@ -24,16 +24,7 @@ const GAME_PGN = [
   '1. e4 e5 (1... c5 2. Nf3 d6) 2. Nf3 Nc6 (2... d6 3. d4) 3. Bb5 a6 4. Ba4 Nf6 1-0',
 ].join('\n');
 
-async function api(path, { token, method = 'GET', body } = {}) {
-  const res = await fetch(`${serviceUrl}${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  assert.ok(res.ok, `${method} ${path}: ${res.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
+const api = serviceApi;
 
 // The pieces on the board as the page draws them, rank 8 to 1, "." for empty squares.
 const drawnPosition = (browser) =>
@@ -129,12 +120,9 @@ describe('coach workspace', { skip: !serviceUrl && 'no local coaching service' }
   let sessionId;
 
   before(async () => {
-    const email = `workspace-${Date.now()}@example.com`;
-    token = (await api('/auth/register', { method: 'POST', body: { email, password: 'a long enough password' } })).access_token;
+    token = await registerReturningUser('workspace');
     const imported = await api('/games/import', { token, method: 'POST', body: { pgn: GAME_PGN } });
     assert.ok(imported.id);
-    // A returning user: no first-run wizard over the workspace.
-    await api('/auth/me', { token, method: 'PUT', body: { show_onboarding_wizard: false } });
 
     // Room for a window of 1600 pixels and its decorations.
     screen = await startDisplay({ width: 1800, height: 1100 });

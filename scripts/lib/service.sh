@@ -16,6 +16,19 @@ local_port() {
 
 answers() { [ "$(curl -s -o /dev/null -w '%{http_code}' "$1" 2>/dev/null)" != "000" ]; }
 
+# own_service_port LABEL: prints the port of the program's API address for a service of the
+# caller's own; fails with a message when that address is not on this machine or already answers.
+own_service_port() {
+  local label=$1 base port
+  base=$(api_base)
+  port=$(local_port "$base") || { echo "$label: the program's API ($base) is not on this machine" >&2; return 1; }
+  if answers "$base"; then
+    echo "$label: something already answers at $base; stop it first" >&2
+    return 1
+  fi
+  echo "$port"
+}
+
 SERVICE_PID=""
 
 # start_service PORT LOG [service options…]: starts it in its own process

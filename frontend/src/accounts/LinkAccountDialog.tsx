@@ -2,6 +2,7 @@ import type { Platform, UserAccounts } from '../api/wire';
 import { useAppStore } from '../store';
 import { useAccountLinkController } from './AccountLinkController';
 import { PLATFORM_HEADINGS } from './ChessAccountsEditor';
+import { OwnAccountLinkRow } from './OwnAccountLinkRow';
 import './accounts.css';
 
 export interface LinkAccountDialogProps {
@@ -29,31 +30,18 @@ export function LinkAccountDialog({ open, onClose, onLinked }: LinkAccountDialog
         </div>
         <p className="link-dialog__text">Connect your Lichess or Chess.com account to sync your games automatically.</p>
         {(['lichess', 'chessdotcom'] as const).map((platform) => {
-          const text = controller.input[platform] ?? '';
-          const busy = controller.busy[platform] ?? false;
           const error = controller.error[platform];
           return (
             <section key={platform} className="link-dialog__row" aria-label={PLATFORM_HEADINGS[platform]}>
               <h4 className="accounts-heading">{PLATFORM_HEADINGS[platform]}</h4>
-              <div className="accounts-row">
-                <input
-                  className="text-input"
-                  placeholder={PLACEHOLDERS[platform]}
-                  value={text}
-                  onChange={(event) => controller.setInput(platform, event.target.value)}
-                  onKeyDown={(event) => {
-                    if (event.key === 'Enter') void controller.link(platform, false);
-                  }}
-                />
-                <button
-                  type="button"
-                  className="btn-primary accounts-row__button"
-                  disabled={busy || text.trim() === ''}
-                  onClick={() => void controller.link(platform, false)}
-                >
-                  {busy ? 'Linking…' : 'Link'}
-                </button>
-              </div>
+              <OwnAccountLinkRow
+                controller={controller}
+                platform={platform}
+                placeholder={PLACEHOLDERS[platform]}
+                rowClass="accounts-row"
+                buttonClass="btn-primary accounts-row__button"
+                busyLabel="Linking…"
+              />
               {error && <p className="accounts-error">{error}</p>}
             </section>
           );

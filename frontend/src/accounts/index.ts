@@ -5,6 +5,8 @@ export { ChessAccountsEditor } from './ChessAccountsEditor';
 export type { ChessAccountsEditorProps } from './ChessAccountsEditor';
 export { LinkAccountDialog } from './LinkAccountDialog';
 export type { LinkAccountDialogProps } from './LinkAccountDialog';
+export { OwnAccountLinkRow } from './OwnAccountLinkRow';
+export type { OwnAccountLinkRowProps } from './OwnAccountLinkRow';
 export { UsernameChip } from './UsernameChip';
 export type { UsernameChipProps } from './UsernameChip';
 export { usernameListField, usernameList, ownAccounts, accountsSummary, accountInputKey } from './usernameLists';

@@ -1,4 +1,4 @@
-import { UsernameChip, usernameList, type AccountLinkController } from '../accounts';
+import { OwnAccountLinkRow, UsernameChip, usernameList, type AccountLinkController } from '../accounts';
 import type { Platform, UserAccounts } from '../api/wire';
 
 const PLATFORMS: { platform: Platform; heading: string }[] = [
@@ -17,8 +17,6 @@ export function AccountsStep({ record, controller }: AccountsStepProps) {
     <div className="onboarding-step">
       <p className="onboarding-intro">Link your chess accounts to import your games and get personalized coaching.</p>
       {PLATFORMS.map(({ platform, heading }) => {
-        const text = controller.input[platform] ?? '';
-        const busy = controller.busy[platform] ?? false;
         const error = controller.error[platform];
         const names = usernameList(record, platform, false);
         return (
@@ -31,25 +29,14 @@ export function AccountsStep({ record, controller }: AccountsStepProps) {
                 ))}
               </div>
             )}
-            <div className="onboarding-link-row">
-              <input
-                className="text-input"
-                placeholder="Username"
-                value={text}
-                onChange={(event) => controller.setInput(platform, event.target.value)}
-                onKeyDown={(event) => {
-                  if (event.key === 'Enter') void controller.link(platform, false);
-                }}
-              />
-              <button
-                type="button"
-                className="btn-primary onboarding-button"
-                disabled={busy || text.trim() === ''}
-                onClick={() => void controller.link(platform, false)}
-              >
-                {busy ? '…' : 'Link'}
-              </button>
-            </div>
+            <OwnAccountLinkRow
+              controller={controller}
+              platform={platform}
+              placeholder="Username"
+              rowClass="onboarding-link-row"
+              buttonClass="btn-primary onboarding-button"
+              busyLabel="…"
+            />
             {error && <p className="onboarding-error">{error}</p>}
           </section>
         );

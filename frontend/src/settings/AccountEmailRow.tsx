@@ -2,6 +2,7 @@ import { useState, type FormEvent } from 'react';
 import { changeEmail } from '../api';
 import type { UserAccounts } from '../api/wire';
 import { MessageLine } from './MessageLine';
+import { SettingsForm } from './SettingsForm';
 import { SettingsRow } from './SettingsRow';
 import { canSaveEmail, failureText } from './settingsText';
 import { useMessage } from './useMessage';
@@ -57,42 +58,22 @@ export function AccountEmailRow({ record, loading, onRecordChanged }: AccountEma
         {record && !record.has_password && <span className="settings-muted">Managed by Google</span>}
       </SettingsRow>
       {open ? (
-        // The service judges the address; the browser's own check would hide its answer.
-        <form className="settings-form" aria-label="Change email" noValidate onSubmit={save}>
-          <input
-            className="text-input"
-            type="email"
-            placeholder="New email"
-            autoComplete="email"
-            value={newEmail}
-            onChange={(event) => setNewEmail(event.target.value)}
-          />
-          <input
-            className="text-input"
-            type="password"
-            placeholder="Current password"
-            autoComplete="current-password"
-            value={currentPassword}
-            onChange={(event) => setCurrentPassword(event.target.value)}
-          />
-          <MessageLine message={message} />
-          <div className="settings-form__buttons">
-            <button type="submit" className="btn-primary settings-save" disabled={!canSaveEmail(newEmail, currentPassword, saving)}>
-              {saving ? '…' : 'Save'}
-            </button>
-            <button
-              type="button"
-              className="btn-secondary"
-              onClick={() => {
-                setOpen(false);
-                setCurrentPassword('');
-                clear();
-              }}
-            >
-              Cancel
-            </button>
-          </div>
-        </form>
+        <SettingsForm
+          label="Change email"
+          fields={[
+            { type: 'email', placeholder: 'New email', autoComplete: 'email', value: newEmail, onChange: setNewEmail },
+            { type: 'password', placeholder: 'Current password', autoComplete: 'current-password', value: currentPassword, onChange: setCurrentPassword },
+          ]}
+          message={message}
+          canSave={canSaveEmail(newEmail, currentPassword, saving)}
+          saving={saving}
+          onSave={save}
+          onCancel={() => {
+            setOpen(false);
+            setCurrentPassword('');
+            clear();
+          }}
+        />
       ) : (
         <MessageLine message={message} />
       )}

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { changePassword } from '../api';
 import { MessageLine } from './MessageLine';
+import { SettingsForm } from './SettingsForm';
 import { SettingsRow } from './SettingsRow';
 import { canSavePassword, failureText } from './settingsText';
 import { useMessage } from './useMessage';
@@ -52,40 +53,21 @@ export function PasswordRow() {
         )}
       </SettingsRow>
       {open ? (
-        <form className="settings-form" aria-label="Change password" noValidate onSubmit={save}>
-          <input
-            className="text-input"
-            type="password"
-            placeholder="Current password"
-            autoComplete="current-password"
-            value={currentPassword}
-            onChange={(event) => setCurrentPassword(event.target.value)}
-          />
-          <input
-            className="text-input"
-            type="password"
-            placeholder="New password (min 8 characters)"
-            autoComplete="new-password"
-            value={newPassword}
-            onChange={(event) => setNewPassword(event.target.value)}
-          />
-          <MessageLine message={message} />
-          <div className="settings-form__buttons">
-            <button type="submit" className="btn-primary settings-save" disabled={!canSavePassword(currentPassword, newPassword, saving)}>
-              {saving ? '…' : 'Save'}
-            </button>
-            <button
-              type="button"
-              className="btn-secondary"
-              onClick={() => {
-                close();
-                clear();
-              }}
-            >
-              Cancel
-            </button>
-          </div>
-        </form>
+        <SettingsForm
+          label="Change password"
+          fields={[
+            { type: 'password', placeholder: 'Current password', autoComplete: 'current-password', value: currentPassword, onChange: setCurrentPassword },
+            { type: 'password', placeholder: 'New password (min 8 characters)', autoComplete: 'new-password', value: newPassword, onChange: setNewPassword },
+          ]}
+          message={message}
+          canSave={canSavePassword(currentPassword, newPassword, saving)}
+          saving={saving}
+          onSave={save}
+          onCancel={() => {
+            close();
+            clear();
+          }}
+        />
       ) : (
         <MessageLine message={message} />
       )}

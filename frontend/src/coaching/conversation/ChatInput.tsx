@@ -37,7 +37,6 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
   }, [pendingInputText]);
 
   const send = useCallback((question: string) => {
-    setPreviewOpen(false);
     void sendQuestion(question).then((sent) => {
       // A question that could not go out stays in the box, unless something new was typed.
       if (!sent) setText((current) => current || question);

@@ -81,6 +81,16 @@ describe('ChatInput', () => {
     fireEvent.click(screen.getByText('Current position'));
     expect(onPreview).toHaveBeenCalled();
   });
+
+  it('keeps the position preview after a question is sent while the box keeps the focus', async () => {
+    render(<ChatInput />);
+    fireEvent.focus(box());
+    await act(async () => ask('What now?'));
+    expect(sentQuestions()).toEqual(['What now?']);
+    expect(screen.getByText('Current position')).toBeInTheDocument();
+    fireEvent.blur(box());
+    expect(screen.queryByText('Current position')).not.toBeInTheDocument();
+  });
 });
 
 describe('FeedbackButtons', () => {

@@ -1,0 +1,52 @@
+import type { FormEvent } from 'react';
+import { MessageLine } from './MessageLine';
+import type { SettingsMessage } from './settingsText';
+
+export interface SettingsField {
+  type: 'email' | 'password';
+  placeholder: string;
+  autoComplete: string;
+  value: string;
+  onChange(value: string): void;
+}
+
+export interface SettingsFormProps {
+  label: string;
+  fields: SettingsField[];
+  message: SettingsMessage | null;
+  canSave: boolean;
+  saving: boolean;
+  onSave(event: FormEvent): void;
+  onCancel(): void;
+}
+
+/**
+ * A small account form under its row: its fields, the message line, "Save" and "Cancel".
+ * The service judges the values; the browser's own checks would hide its answer.
+ */
+export function SettingsForm({ label, fields, message, canSave, saving, onSave, onCancel }: SettingsFormProps) {
+  return (
+    <form className="settings-form" aria-label={label} noValidate onSubmit={onSave}>
+      {fields.map((field) => (
+        <input
+          key={field.placeholder}
+          className="text-input"
+          type={field.type}
+          placeholder={field.placeholder}
+          autoComplete={field.autoComplete}
+          value={field.value}
+          onChange={(event) => field.onChange(event.target.value)}
+        />
+      ))}
+      <MessageLine message={message} />
+      <div className="settings-form__buttons">
+        <button type="submit" className="btn-primary settings-save" disabled={!canSave}>
+          {saving ? '…' : 'Save'}
+        </button>
+        <button type="button" className="btn-secondary" onClick={onCancel}>
+          Cancel
+        </button>
+      </div>
+    </form>
+  );
+}
