@@ -1,6 +1,8 @@
 // The local coaching service, reached directly by the tests (VCC_SERVICE_URL) to
 // set up accounts and data the way the program would find them.
 import assert from 'node:assert/strict';
+import { startAutomation } from './driver.js';
+import { waitFor } from './env.js';
 
 export const serviceUrl = process.env.VCC_SERVICE_URL;
 
@@ -25,4 +27,16 @@ export async function registerReturningUser(prefix) {
   });
   await serviceApi('/auth/me', { token, method: 'PUT', body: { show_onboarding_wizard: false } });
   return token;
+}
+
+// The program started under automation and signed in as a new returning user, through the
+// sign-in app link; resolves once the page has stored the token.
+export async function startSignedIn(prefix) {
+  const token = await registerReturningUser(prefix);
+  const app = await startAutomation({ link: `orvalis://auth?token=${encodeURIComponent(token)}` });
+  await waitFor(
+    () => app.browser.execute(() => localStorage.getItem('chess-coach-desktop-store')?.includes('"token":"') ?? false),
+    { what: 'signed in' },
+  );
+  return { app, token };
 }

@@ -6,10 +6,10 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { launchApp } from '../lib/app.js';
-import { nextFrames, startAutomation } from '../lib/driver.js';
+import { nextFrames } from '../lib/driver.js';
 import { artifactPath, sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
-import { registerReturningUser, serviceUrl } from '../lib/service.js';
+import { serviceUrl, startSignedIn } from '../lib/service.js';
 
 
 // A short game with a blunder the engine finds quickly (Légal's mate).
@@ -18,19 +18,13 @@ const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 const ANALYZE_LINK = `orvalis://analyze?fen=${encodeURIComponent(START_FEN)}&pgn=${encodeURIComponent(PGN)}`;
 const EVAL_CAPTION = /advantage|edge|Equal position|forced mate/;
 
-const register = () => registerReturningUser('analysis');
-
 describe('analysis panels', { skip: !serviceUrl && 'needs the local service' }, () => {
   let app;
   let browser;
 
   before(async () => {
-    const token = await register();
-    app = await startAutomation({ link: `orvalis://auth?token=${encodeURIComponent(token)}` });
+    ({ app } = await startSignedIn('analysis'));
     ({ browser } = app);
-    await waitFor(() => browser.execute(() => localStorage.getItem('chess-coach-desktop-store')?.includes('"token":"') ?? false), {
-      what: 'signed in',
-    });
     // The game arrives as a user would send it: a second start with the link.
     const second = launchApp(app.screen, [ANALYZE_LINK]);
     const exit = await Promise.race([second.exited, sleep(10000).then(() => null)]);

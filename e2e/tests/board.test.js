@@ -4,27 +4,21 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { nextFrames, startAutomation } from '../lib/driver.js';
+import { nextFrames } from '../lib/driver.js';
 import { artifactPath, waitFor } from '../lib/env.js';
-import { registerReturningUser, serviceUrl } from '../lib/service.js';
+import { serviceUrl, startSignedIn } from '../lib/service.js';
 
 
 const PGN = '[White "Anna"]\n[Black "Boris"]\n[Result "*"]\n\n1. e4 e5 2. Nf3 (2. Nc3 Nf6 (2... Nc6 3. f4) 3. f4) 2... Nc6 3. Bb5 (3. Bc4 Bc5) 3... a6 4. Ba4 Nf6 *';
 const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
-
-const register = () => registerReturningUser('board');
 
 describe('board and move list', { skip: !serviceUrl && 'needs the local service' }, () => {
   let app;
   let browser;
 
   before(async () => {
-    const token = await register();
-    app = await startAutomation({ link: `orvalis://auth?token=${encodeURIComponent(token)}` });
+    ({ app } = await startSignedIn('board'));
     ({ browser } = app);
-    await waitFor(() => browser.execute(() => localStorage.getItem('chess-coach-desktop-store')?.includes('"token":"') ?? false), {
-      what: 'signed in',
-    });
     const link = `orvalis://analyze?fen=${encodeURIComponent(START_FEN)}&pgn=${encodeURIComponent(PGN)}`;
     await browser.execute((link) => window.__host.emit('deep-link-analyze', link), link);
     await waitFor(() => browser.execute(() => document.querySelector('.move-list-move') !== null), { what: 'the move list', timeoutMs: 20000 });

@@ -216,6 +216,7 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
   test('a suggested follow-up goes into the box and is answered in turn', async () => {
     const toggle = '.message-list__entry[data-role="assistant"] button[title="Suggested follow-up questions"]';
     await browser.$(toggle).scrollIntoView({ block: 'center' });
+    await transcriptSettled(browser);
     await browser.$(toggle).click();
     await browser.$('.followup-menu__popover .followup-menu__item').waitForExist({ timeout: 5000 });
     const question = (await browser.$('.followup-menu__popover .followup-menu__item').getText()).trim();

@@ -162,9 +162,12 @@ describe('coach workspace', { skip: !serviceUrl && 'no local coaching service' }
     assert.match(header, /Back/);
 
     // Sharing on shows the copy button; off again hides it.
-    await browser.$('button[title="Make session shareable"]').click();
+    // The header redraws its buttons when the service answers: click what is there at that moment.
+    const clickFresh = (selector) =>
+      waitFor(() => browser.$(selector).click().then(() => true, () => false), { what: `a click on ${selector}` });
+    await clickFresh('button[title="Make session shareable"]');
     await browser.$('button[title="Copy public link"]').waitForExist({ timeout: 10000 });
-    await browser.$('button[title="Disable sharing"]').click();
+    await clickFresh('button[title="Disable sharing"]');
     await browser.$('button[title="Copy public link"]').waitForExist({ timeout: 10000, reverse: true });
   });
 
