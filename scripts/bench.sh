@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks; each prints its figures beside a baseline measured in
-# the same run. `scripts/bench.sh host relay chess service analysis analysis-panels board games release answers` picks some.
+# the same run. `scripts/bench.sh host relay chess service analysis analysis-panels board games release answers answer-stream` picks some.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
@@ -21,10 +21,11 @@ run() {
     games) bench/games/run.sh ;;
     release) bench/release/run.sh ;;
     answers) (cd frontend && node --import tsx ../bench/answers/bench.ts) ;;
+    answer-stream) bench/answer-stream/run.sh ;;
     *) echo "bench: unknown benchmark $1" >&2; exit 2 ;;
   esac
 }
 
-for name in "${@:-host relay chess service analysis analysis-panels board games release answers}"; do
+for name in "${@:-host relay chess service analysis analysis-panels board games release answers answer-stream}"; do
   for one in $name; do run "$one"; done
 done

@@ -48,6 +48,25 @@ const questionTexts = (browser) =>
   browser.execute(() => [...document.querySelectorAll('.message-list__entry[data-role="user"] .question-card__text')].map((q) => q.textContent));
 const errorEntries = (browser) => browser.execute(() => [...document.querySelectorAll('.error-entry')].map((e) => e.textContent));
 
+// Pixels between the bottom of the transcript's visible area and the end of its content.
+const distanceToEnd = (browser) =>
+  browser.execute(() => {
+    const area = document.querySelector('.message-list__scroll');
+    return area.scrollHeight - area.scrollTop - area.clientHeight;
+  });
+
+/** The transcript, left alone, follows the finished answer to its very end. */
+async function atTheEnd(browser) {
+  await transcriptSettled(browser);
+  // The page follows a change of layout at its next redraw, which may come a little later.
+  let distance;
+  const reached = await waitFor(async () => (distance = await distanceToEnd(browser)) <= 2, { timeoutMs: 3000 }).then(
+    () => true,
+    () => false,
+  );
+  assert.ok(reached, `the transcript followed the answer to its end (${distance} px short)`);
+}
+
 async function screenshot(browser, name) {
   await nextFrames(browser);
   await browser.saveScreenshot(artifactPath(name));
@@ -150,6 +169,7 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
     await ask(browser, QUESTION);
     await waitForAnswers(browser, 1);
     const watched = await answerWatch(browser);
+    await atTheEnd(browser);
 
     assert.deepEqual(await questionTexts(browser), [QUESTION]);
     assert.ok(
@@ -226,6 +246,8 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
     await watchAnswer(browser);
     await ask(browser, null);
     await waitForAnswers(browser, 2);
+    // The toggle was scrolled into view above the end; sending the question brought the transcript back to following.
+    await atTheEnd(browser);
     assert.deepEqual(await questionTexts(browser), [QUESTION, question]);
     const watched = await answerWatch(browser);
     assert.ok(watched.statuses.length > 0, 'the waiting card came first');

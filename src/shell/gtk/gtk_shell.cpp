@@ -205,6 +205,22 @@ std::optional<std::string> GtkShell::start(const ShellConfig& config) {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
+#ifdef VCC_AUTOMATION
+  // Benchmarks watch the page from its very first script on: a test session may add one of
+  // its own, read from the file this variable names.
+  if (const char* path = g_getenv("VCC_AUTOMATION_PAGE_SCRIPT"); path && config_.automation) {
+    gchar* source = nullptr;
+    if (g_file_get_contents(path, &source, nullptr, nullptr)) {
+      WebKitUserScript* extra = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content_, extra);
+      webkit_user_script_unref(extra);
+      g_free(source);
+    } else {
+      g_warning("VCC_AUTOMATION_PAGE_SCRIPT: cannot read %s", path);
+    }
+  }
+#endif
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "host", nullptr);
   g_signal_connect(content_, "script-message-with-reply-received::host",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -20,15 +20,27 @@ export function MessageList() {
   const scrollSignal = useAppStore((s) => s.scrollToBottomSignal);
   const orientation = useAppStore((s) => s.boardState?.orientation ?? 'white');
   const area = useRef<HTMLDivElement>(null);
+  const content = useRef<HTMLDivElement>(null);
   const end = useRef<HTMLDivElement>(null);
   const away = useRef(false);
+  const lastTop = useRef(0);
   const passed = useRef(new Set<string>());
   const [pinnedId, setPinnedId] = useState<string | null>(null);
+
+  // Only a move up the transcript takes the reader away: a glide towards the end, content
+  // growing below it or shrinking content that pulls the view down never does, although each
+  // can leave the view far from the (new) end for a moment. Back near the end, it follows again.
+  const noteScroll = (el: HTMLElement) => {
+    const top = el.scrollTop;
+    if (el.scrollHeight - top - el.clientHeight <= AWAY_PX) away.current = false;
+    else if (top < lastTop.current - 1) away.current = true;
+    lastTop.current = top;
+  };
 
   const onScroll = () => {
     const el = area.current;
     if (!el) return;
-    away.current = el.scrollHeight - el.scrollTop - el.clientHeight > AWAY_PX;
+    noteScroll(el);
     remeasurePassed(el);
   };
   const scrollToEnd = useCallback(() => end.current?.scrollIntoView?.({ behavior: 'smooth' }), []);
@@ -55,6 +67,24 @@ export function MessageList() {
   useEffect(() => {
     if (!away.current) scrollToEnd();
   }, [messages, streamingContent, scrollToEnd]);
+
+  // A glide aims at the end as it was when it started; boards and text that lay out later, or
+  // the next piece of a streamed answer, move the end further. While the reader follows, any
+  // change of the content's or the area's size puts the view at the end at once.
+  useLayoutEffect(() => {
+    const root = area.current;
+    if (!root || !content.current || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => {
+      // A move up not reported yet by a scroll event still counts.
+      noteScroll(root);
+      if (away.current || root.scrollHeight - root.scrollTop - root.clientHeight <= 1) return;
+      root.scrollTop = root.scrollHeight;
+      lastTop.current = root.scrollTop;
+    });
+    observer.observe(content.current);
+    observer.observe(root);
+    return () => observer.disconnect();
+  }, []);
 
   useEffect(() => {
     if (scrollSignal === 0) return;
@@ -106,22 +136,24 @@ export function MessageList() {
         </button>
       )}
       <div className="message-list__scroll" ref={area} onScroll={onScroll}>
-        {messages.map((message) => (
-          <div key={message.id} className="message-list__entry" data-message-id={message.id} data-role={message.role}>
-            <EntryGuard fallbackText={plainText(message.content)} resetKey={message}>
-              <MessageBubble message={message} />
-            </EntryGuard>
-          </div>
-        ))}
-        {isStreaming &&
-          (streamingContent ? (
-            <EntryGuard fallbackText={streamingContent} resetKey={streamingContent}>
-              <StreamingAnswer />
-            </EntryGuard>
-          ) : (
-            <ThinkingCard />
+        <div className="message-list__content" ref={content}>
+          {messages.map((message) => (
+            <div key={message.id} className="message-list__entry" data-message-id={message.id} data-role={message.role}>
+              <EntryGuard fallbackText={plainText(message.content)} resetKey={message}>
+                <MessageBubble message={message} />
+              </EntryGuard>
+            </div>
           ))}
-        <div ref={end} className="message-list__end" />
+          {isStreaming &&
+            (streamingContent ? (
+              <EntryGuard fallbackText={streamingContent} resetKey={streamingContent}>
+                <StreamingAnswer />
+              </EntryGuard>
+            ) : (
+              <ThinkingCard />
+            ))}
+          <div ref={end} className="message-list__end" />
+        </div>
       </div>
     </div>
   );

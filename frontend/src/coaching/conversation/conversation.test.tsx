@@ -288,3 +288,129 @@ describe('MessageList', () => {
     expect(screen.getByTitle('Click to scroll back to this question')).toHaveTextContent('First question');
   });
 });
+
+describe('MessageList following the end of the transcript', () => {
+  /** Size observers that report when the test says the content changed size. */
+  const sizeReports: (() => void)[] = [];
+  class TestResizeObserver {
+    constructor(private readonly callback: ResizeObserverCallback) {}
+    observe() {
+      sizeReports.push(() => this.callback([], this as unknown as ResizeObserver));
+    }
+    unobserve() {}
+    disconnect() {}
+  }
+
+  /**
+   * The transcript with a layout of its own: a 400-pixel area over `height` pixels of content.
+   * `glides` counts the smooth scrolls to the end marker (they never move the view here, as
+   * a glide that has not got far yet).
+   */
+  function renderTranscript(height: number) {
+    vi.stubGlobal('ResizeObserver', TestResizeObserver);
+    sizeReports.length = 0;
+    const { container } = render(<MessageList />);
+    const area = container.querySelector('.message-list__scroll') as HTMLElement;
+    const glides = vi.fn();
+    (container.querySelector('.message-list__end') as HTMLElement).scrollIntoView = glides;
+    const box = { client: 400, content: height, top: 0 };
+    const maxTop = () => Math.max(0, box.content - box.client);
+    Object.defineProperties(area, {
+      clientHeight: { configurable: true, get: () => box.client },
+      scrollHeight: { configurable: true, get: () => box.content },
+      scrollTop: { configurable: true, get: () => box.top, set: (top: number) => (box.top = Math.min(Math.max(0, top), maxTop())) },
+    });
+    return {
+      glides,
+      top: () => box.top,
+      atEnd: () => box.top === maxTop(),
+      /** A scroll to `top`, reported as the page reports it. */
+      scrollTo(top: number) {
+        area.scrollTop = top;
+        fireEvent.scroll(area);
+      },
+      /** The content takes `to` pixels (shrinking content pulls the view down), then its size is reported. */
+      resize(to: number) {
+        box.content = to;
+        area.scrollTop = box.top;
+        act(() => sizeReports.forEach((report) => report()));
+      },
+    };
+  }
+
+  it('keeps following an answer while it grows under a glide towards the old end, also after it is finished', () => {
+    const view = renderTranscript(1000);
+    view.scrollTo(600);
+    act(() => {
+      store().startStream(START_FEN);
+      store().appendStreamChunk('The plan');
+    });
+    // The glide started for the old end; the content grows meanwhile, so every step of it
+    // is still far from the new end.
+    for (const top of [650, 700, 750]) view.scrollTo(top);
+    view.resize(1800);
+    expect(view.top()).toBe(1400);
+    act(() => store().finalizeStream('t1', 'm1'));
+    view.resize(2300);
+    expect(view.top()).toBe(1900);
+  });
+
+  it('a move up takes the reader away: nothing follows until the reader is back near the end', () => {
+    const view = renderTranscript(1000);
+    view.scrollTo(600);
+    view.scrollTo(300);
+    view.glides.mockClear();
+    act(() => {
+      store().startStream(START_FEN);
+      store().appendStreamChunk('The plan');
+    });
+    view.resize(1400);
+    expect(view.glides).not.toHaveBeenCalled();
+    expect(view.top()).toBe(300);
+    // Down again but still further than 50 pixels from the end: still away.
+    view.scrollTo(500);
+    view.resize(1500);
+    expect(view.top()).toBe(500);
+    // Within 50 pixels of the end: it follows again.
+    view.scrollTo(1060);
+    view.resize(1900);
+    expect(view.atEnd()).toBe(true);
+  });
+
+  it('a move up that no scroll event has reported yet still keeps the view where the reader put it', () => {
+    const view = renderTranscript(1000);
+    view.scrollTo(600);
+    // A small move up stays within 50 pixels of the end: still following.
+    view.scrollTo(560);
+    view.resize(1000);
+    expect(view.top()).toBe(600);
+    // Further up, and the content grows before the scroll is reported.
+    const area = document.querySelector('.message-list__scroll') as HTMLElement;
+    area.scrollTop = 200;
+    view.resize(1600);
+    expect(view.top()).toBe(200);
+  });
+
+  it.each([
+    ['content shrinking pulls the view down to the end', 800],
+    ['content shrinking below the area', 300],
+  ])('%s: the reader still follows', (_, shrunk) => {
+    const view = renderTranscript(1000);
+    view.scrollTo(600);
+    view.resize(shrunk);
+    view.scrollTo(view.top());
+    view.resize(2000);
+    expect(view.top()).toBe(1600);
+  });
+
+  it('"scroll to the end" brings an away reader back to following', () => {
+    const view = renderTranscript(1000);
+    view.scrollTo(600);
+    view.scrollTo(100);
+    view.glides.mockClear();
+    act(() => store().bumpScrollToBottom());
+    expect(view.glides).toHaveBeenCalledWith({ behavior: 'smooth' });
+    view.resize(1200);
+    expect(view.top()).toBe(800);
+  });
+});

@@ -5,6 +5,7 @@ import { EMPTY_MOVE_TREE, START_FEN, findPosition, rootFenFromPgn } from '../../
 import { useAppStore, type Orientation } from '../../store';
 import type { Arrow, FollowupEnrichment, SequenceEnrichment } from '../tags';
 import { CheckerIcon } from './CheckerIcon';
+import { useFrameTurn } from './mountQueue';
 import { lineColour, replayLine, type SequenceStep } from './sequencePositions';
 
 /** A drag at least this long moves one step. */
@@ -31,6 +32,14 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
   const [dragOffset, setDragOffset] = useState(0);
   const [animating, setAnimating] = useState(false);
   const [dragStart, setDragStart] = useState<number | null>(null);
+  // The current board is drawn in its turn among the page's boards. Its neighbours are seen
+  // only while the strip is dragged; they follow once the pointer first comes near.
+  const boardDrawn = useFrameTurn();
+  const [neighboursWanted, setNeighboursWanted] = useState(false);
+  const neighboursDrawn = useFrameTurn(neighboursWanted && boardDrawn);
+  const drawNeighbours = () => {
+    if (!neighboursWanted) setNeighboursWanted(true);
+  };
 
   const line = sequence.lines[lineIndex] ?? sequence.lines[0];
   const startFen = sequence.startFen || fallbackFen || START_FEN;
@@ -53,6 +62,7 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
   };
 
   const onMouseDown = (event: MouseEvent) => {
+    drawNeighbours();
     if ((event.target as Element).closest('button')) return;
     setDragStart(event.clientX);
     setAnimating(false);
@@ -82,6 +92,7 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
       className={dragStart !== null ? 'sequence-viewer sequence-viewer--dragging' : 'sequence-viewer'}
       data-testid="sequence-viewer"
       onMouseDown={onMouseDown}
+      onMouseEnter={drawNeighbours}
       onMouseMove={(event) => dragStart !== null && setDragOffset(event.clientX - dragStart)}
       onMouseUp={endDrag}
       onMouseLeave={endDrag}
@@ -147,7 +158,13 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
             onTransitionEnd={() => setAnimating(false)}
           >
             {[step - 1, step, step + 1].map((index) => (
-              <StripBoard key={index} position={positions[index]} arrows={line?.arrows?.[index - 1]} orientation={orientation} />
+              <StripBoard
+                key={index}
+                position={positions[index]}
+                arrows={line?.arrows?.[index - 1]}
+                orientation={orientation}
+                waiting={index === step ? !boardDrawn : !neighboursDrawn}
+              />
             ))}
           </div>
         </div>
@@ -182,8 +199,16 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
   );
 });
 
-function StripBoard({ position, arrows, orientation }: { position?: SequenceStep; arrows?: Arrow[]; orientation: Orientation }) {
-  if (!position) return <div className="sequence-strip__board sequence-strip__board--empty" />;
+interface StripBoardProps {
+  position?: SequenceStep;
+  arrows?: Arrow[];
+  orientation: Orientation;
+  /** Not drawn yet: holds the board's place, out of sight beside the current one. */
+  waiting: boolean;
+}
+
+function StripBoard({ position, arrows, orientation, waiting }: StripBoardProps) {
+  if (!position || waiting) return <div className="sequence-strip__board sequence-strip__board--empty" />;
   return (
     <div className="sequence-strip__board">
       <BoardView fen={position.fen} orientation={orientation} arrows={arrows} lastMove={position.lastMove} showNav={false} showNotation={false} boardMaxWidth={Infinity} />

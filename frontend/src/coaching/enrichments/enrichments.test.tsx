@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import Markdown from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { START_FEN, EMPTY_MOVE_TREE } from '../../chess';
@@ -71,6 +71,28 @@ describe('SequenceViewer', () => {
     fireEvent.mouseDown(viewer, { clientX: 100 });
     for (const [event, clientX] of events) fireEvent[event](viewer, { clientX });
     expect(badge()).toBe(expected);
+  });
+
+  it('draws its board in a later frame, and the neighbours once the pointer comes near', async () => {
+    const { container } = render(
+      <>
+        <SequenceViewer sequence={sequence()} fallbackFen="" orientation="white" />
+        <SequenceViewer sequence={sequence([line(['d2d4'])], { id: 's2' })} fallbackFen="" orientation="white" />
+      </>,
+    );
+    const [first, second] = [...container.querySelectorAll('[data-testid="sequence-viewer"]')];
+    const drawn = (viewer: Element) =>
+      [...viewer.querySelectorAll('.sequence-strip__board')].map((board) => !board.classList.contains('sequence-strip__board--empty'));
+    expect(drawn(first)).toEqual([false, false, false]);
+    // One board per frame, in order.
+    await waitFor(() => expect(drawn(first)).toEqual([false, true, false]));
+    expect(drawn(second)).toEqual([false, false, false]);
+    await waitFor(() => expect(drawn(second)).toEqual([false, true, false]));
+    // Before the start there is no position; after it comes e4, held back until needed.
+    fireEvent.mouseEnter(first);
+    await waitFor(() => expect(drawn(first)).toEqual([false, true, true]));
+    fireEvent.click(within(first as HTMLElement).getByRole('button', { name: 'Next move' }));
+    expect(drawn(first)).toEqual([true, true, true]);
   });
 
   it('starts no drag from its buttons', () => {
