@@ -284,6 +284,13 @@ async function measure(browser, mode) {
   const perFrame = new Map();
   for (const frame of record.transcriptCommits) perFrame.set(frame, (perFrame.get(frame) ?? 0) + 1);
   const crowded = [...perFrame.values()].filter((n) => n > 1).length;
+  // Commits that drew more of the streamed text, apart from the boards and the widget's own follow-ups.
+  const textFrames = new Map();
+  let shown = -1;
+  for (const [, , frame, streamed] of record.timeline) {
+    if (streamed > 0 && streamed !== shown) textFrames.set(frame, (textFrames.get(frame) ?? 0) + 1);
+    shown = streamed;
+  }
   const viewers = await browser.execute(() => document.querySelectorAll('.message-list__entry[data-role="assistant"] [data-testid="sequence-viewer"]').length);
   return {
     mode,
@@ -294,6 +301,8 @@ async function measure(browser, mode) {
     framesWithCommits: perFrame.size,
     mostPerFrame: Math.max(0, ...perFrame.values()),
     crowded,
+    textCommits: [...textFrames.values()].reduce((a, b) => a + b, 0),
+    mostTextPerFrame: Math.max(0, ...textFrames.values()),
     longestGap: Math.max(...record.beats),
     p99Gap: percentile(record.beats, 0.99),
     medianGap: percentile(record.beats, 0.5),
@@ -310,6 +319,7 @@ function print(r) {
     `  transcript commits   ${String(r.transcriptCommits).padStart(5)}  in ${r.framesWithCommits} frames; ` +
       `most in one frame ${r.mostPerFrame}, frames with more than one ${r.crowded} (goal: at most 1 per frame); all React commits ${r.commits}`,
   );
+  console.log(`    of which drew more streamed text ${String(r.textCommits).padStart(5)}; most in one frame ${r.mostTextPerFrame}`);
   console.log(`  longest main-thread task ≈ longest gap between timer beats ${ms(r.longestGap)}  (p99 ${ms(r.p99Gap)}, median ${ms(r.medianGap)}; goal: none over 50 ms)`);
   console.log(`  last piece sent to final drawing ${ms(r.lastToDrawn)}   (${r.viewers} sequence viewers drawn)`);
 }

@@ -1,4 +1,4 @@
-// Starts the local coaching service: `tsx src/main.ts [--port N] [--db PATH] [--engines N]`.
+// Starts the local coaching service: `tsx src/main.ts [--port N] [--db PATH] [--engines N] [--answer-pace-ms N]`.
 import { closeAnalysis, configureAnalysis } from './analysis/services.js';
 import { createApp } from './app.js';
 import { openDatabase } from './db/database.js';

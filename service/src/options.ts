@@ -26,6 +26,8 @@ export interface ServiceOptions {
   chessgamesUrl: string;
   /** Number of engine processes (one per core by default). */
   engines: number;
+  /** Pause between the pieces of a coach answer, as a model writing it would take (0: all at once). */
+  answerPaceMs: number;
   /** Request log lines on standard error. */
   log: boolean;
 }
@@ -51,6 +53,7 @@ export function defaultOptions(overrides: Partial<ServiceOptions> = {}): Service
     chessdotcomWebUrl: 'https://www.chess.com',
     chessgamesUrl: 'https://www.chessgames.com',
     engines: availableParallelism(),
+    answerPaceMs: 25,
     log: true,
     ...overrides,
   };
@@ -84,6 +87,7 @@ export function parseOptions(argv: string[]): ServiceOptions {
       'chessdotcom-web-url': { type: 'string' },
       'chessgames-url': { type: 'string' },
       engines: { type: 'string' },
+      'answer-pace-ms': { type: 'string' },
       quiet: { type: 'boolean' },
     },
   });
@@ -116,6 +120,11 @@ export function parseOptions(argv: string[]): ServiceOptions {
       throw new Error(`--engines must be a number from 1 to 64, not "${values.engines}"`);
     }
     options.engines = Number(values.engines);
+  }
+  if (values['answer-pace-ms'] !== undefined) {
+    const pace = values['answer-pace-ms'];
+    if (!/^\d+$/.test(pace) || Number(pace) > 1000) throw new Error(`--answer-pace-ms must be a number from 0 to 1000, not "${pace}"`);
+    options.answerPaceMs = Number(pace);
   }
   if (values.quiet) options.log = false;
   return options;

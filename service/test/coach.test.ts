@@ -160,6 +160,35 @@ describe('streamed coach answer', () => {
     ]);
   });
 
+  it('spaces the pieces of an answer out as a writing coach would, and stores a whole answer its asker left', async () => {
+    const ask = { session_id: threadId, message: 'And Nc3?', fen: AFTER_E4_E5 };
+    const arrivals: number[] = [];
+    const res = await readStream(`${svc.base}/chat/message`, {
+      method: 'POST', token, body: ask,
+      onEvent: (e) => void (e.type === 'chunk' && arrivals.push(performance.now())),
+    });
+    const pace = svc.app.context.options.answerPaceMs;
+    expect(pace).toBeGreaterThan(0);
+    expect(arrivals.length).toBeGreaterThan(3);
+    // Timers may fire late, never early.
+    expect(arrivals.at(-1)! - arrivals[0]).toBeGreaterThanOrEqual((arrivals.length - 1) * pace * 0.9);
+    const whole = res.events.filter((e) => e.type === 'chunk').map((e) => e.content).join('');
+
+    const answers = async (): Promise<string[]> =>
+      (await svc.call('GET', `/chat/sessions/${threadId}/messages`, { token })).body
+        .filter((m: { role: string }) => m.role === 'assistant')
+        .map((m: { content: string }) => m.content);
+    const before = await answers();
+    const left = await readStream(`${svc.base}/chat/message`, { method: 'POST', token, body: ask, onEvent: (e) => e.type === 'chunk' });
+    const [first] = left.events.filter((e) => e.type === 'chunk').map((e) => e.content);
+    expect(left.events.filter((e) => e.type === 'chunk')).toHaveLength(1);
+    await expect.poll(async () => (await answers()).length, { timeout: 5000 }).toBe(before.length + 1);
+    // The engine may word it a little differently this time; what counts is that it is whole.
+    const stored = (await answers()).at(-1)!;
+    expect(stored.startsWith(first)).toBe(true);
+    for (const answer of [whole, stored]) expect(answer).toMatch(/<followup [^>]*\/>\s+_Composed on this computer[^\n]*_$/);
+  });
+
   it.each([
     ['an unknown thread', { session_id: 'nope', message: 'hi', fen: START }, 404, 'Conversation not found'],
     ['an invalid FEN', { message: 'hi', fen: 'xx w - - 0 1' }, 400, null],

@@ -107,11 +107,11 @@ describe('command-line options', () => {
   });
 
   it('reads the options given', () => {
-    const options = parseOptions(['--port', '8810', '--db', '/tmp/x.sqlite', '--allow-origin', 'http://localhost:5173', '--min-desktop-version', '1.2.3']);
-    expect(options).toMatchObject({ port: 8810, dbPath: '/tmp/x.sqlite', allowedOrigins: ['http://localhost:5173'], minDesktopVersion: '1.2.3' });
+    const options = parseOptions(['--port', '8810', '--db', '/tmp/x.sqlite', '--allow-origin', 'http://localhost:5173', '--min-desktop-version', '1.2.3', '--answer-pace-ms', '0']);
+    expect(options).toMatchObject({ port: 8810, dbPath: '/tmp/x.sqlite', allowedOrigins: ['http://localhost:5173'], minDesktopVersion: '1.2.3', answerPaceMs: 0 });
   });
 
-  it.each([[['--port', 'abc']], [['--port', '70000']], [['--min-desktop-version', 'latest']], [['--lichess-url', 'not a url']], [['--unknown']]])(
+  it.each([[['--port', 'abc']], [['--port', '70000']], [['--min-desktop-version', 'latest']], [['--lichess-url', 'not a url']], [['--answer-pace-ms', 'fast']], [['--answer-pace-ms', '5000']], [['--unknown']]])(
     'refuses %j',
     (argv) => {
       expect(() => parseOptions(argv)).toThrow();

@@ -51,6 +51,7 @@ function BoardViewInner({
   showNotation = true,
   lastMove,
   boardMaxWidth = 320,
+  boardWidth,
 }: BoardViewProps) {
   const id = useId();
   const position = useMemo(() => usableFen(fen), [fen]);
@@ -90,6 +91,8 @@ function BoardViewInner({
           customBoardStyle={BOARD_STYLE}
           animationDuration={0}
           showBoardNotation={showNotation}
+          // The widget takes even an absent width over the one it measured: pass it only when known.
+          {...(boardWidth !== undefined ? { boardWidth } : {})}
         />
       </ChessboardDnDProvider>
       {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} />}

@@ -39,6 +39,11 @@ export interface BoardViewProps {
   lastMove?: MoveInfo | null;
   /** Maximum board width in pixels; the board fills its container up to it. Default 320. */
   boardMaxWidth?: number;
+  /**
+   * The board's width in pixels when the caller knows it: the board is drawn at once at that
+   * width instead of measuring its container first, which takes another drawing.
+   */
+  boardWidth?: number;
 }
 
 export interface AnalysisBoardProps {

@@ -1,5 +1,6 @@
 // The coach's streamed answer to a question about the board: progress, the answer in pieces,
 // and both messages stored in the thread.
+import { setTimeout as sleep } from 'node:timers/promises';
 import type { ChatStreamEvent } from '../../../frontend/src/api/wire/analysis.js';
 import { loadFen, START_FEN } from '../analysis/position.js';
 import { analysisServices } from '../analysis/services.js';
@@ -55,7 +56,12 @@ async function ask(ctx: RequestContext): Promise<void> {
       // The client counts moves played; the tree counts move indexes.
       active: { nodeId: body.active_node_id ?? 0, moveIndex: (body.active_move_index ?? 0) - 1 },
     }, { thinking: (on) => send({ type: on ? 'thinking_start' : 'thinking_end' }) });
-    for (const piece of chunkAnswer(answer.text)) send({ type: 'chunk', content: piece });
+    const pace = ctx.app.options.answerPaceMs;
+    for (const piece of chunkAnswer(answer.text)) {
+      if (stream.closed) break;
+      send({ type: 'chunk', content: piece });
+      if (pace > 0) await sleep(pace);
+    }
     // Stored even when the client has gone: a reloaded thread shows the answer.
     const stored = appendMessage(db, thread, {
       role: 'assistant', content: answer.text, contextFen: fen, sequenceRegistry: answer.sequenceRegistry,

@@ -4,7 +4,7 @@ import { useAppStore } from '../../store';
 import { EntryGuard } from './EntryGuard';
 import { MessageBubble } from './MessageBubble';
 import { cutText } from './pinnedText';
-import { StreamingAnswer, ThinkingCard } from './StreamingAnswer';
+import { STREAMING_ENTRY, ThinkingCard } from './StreamingAnswer';
 
 /** An entry's text without its enrichment placeholders, for when it cannot be drawn. */
 const plainText = (content: string) => content.replace(/[\uFF62\uFF5F][^\uFF62\uFF63\uFF5F\uFF60]*[\uFF63\uFF60]/g, '');
@@ -26,6 +26,19 @@ export function MessageList() {
   const lastTop = useRef(0);
   const passed = useRef(new Set<string>());
   const [pinnedId, setPinnedId] = useState<string | null>(null);
+
+  // The streamed answer's entry is keyed by its stream; the answer it becomes keeps that key,
+  // so its drawn text and boards are kept rather than drawn anew.
+  const streamRef = useRef<{ key: string; entries: number } | null>(null);
+  const streamKeys = useRef(new Map<string, string>());
+  if (isStreaming && !streamRef.current) streamRef.current = { key: `stream-${crypto.randomUUID()}`, entries: messages.length };
+  if (!isStreaming && streamRef.current) {
+    const last = messages.at(-1);
+    if (messages.length > streamRef.current.entries && last?.role === 'assistant') streamKeys.current.set(last.id, streamRef.current.key);
+    streamRef.current = null;
+  }
+  const stream = isStreaming ? streamRef.current : null;
+  const entryKey = (id: string) => streamKeys.current.get(id) ?? id;
 
   // Only a move up the transcript takes the reader away: a glide towards the end, content
   // growing below it or shrinking content that pulls the view down never does, although each
@@ -137,21 +150,29 @@ export function MessageList() {
       )}
       <div className="message-list__scroll" ref={area} onScroll={onScroll}>
         <div className="message-list__content" ref={content}>
-          {messages.map((message) => (
-            <div key={message.id} className="message-list__entry" data-message-id={message.id} data-role={message.role}>
-              <EntryGuard fallbackText={plainText(message.content)} resetKey={message}>
-                <MessageBubble message={message} />
-              </EntryGuard>
-            </div>
-          ))}
-          {isStreaming &&
-            (streamingContent ? (
-              <EntryGuard fallbackText={streamingContent} resetKey={streamingContent}>
-                <StreamingAnswer />
-              </EntryGuard>
-            ) : (
-              <ThinkingCard />
-            ))}
+          {[
+            ...messages.map((message) => (
+              <div key={entryKey(message.id)} className="message-list__entry" data-message-id={message.id} data-role={message.role}>
+                <EntryGuard fallbackText={plainText(message.content)} resetKey={message}>
+                  <MessageBubble message={message} />
+                </EntryGuard>
+              </div>
+            )),
+            // In the same list as the entries, under the key its finished entry will have.
+            stream && (
+              <div key={stream.key} className="message-list__stream">
+                {streamingContent ? (
+                  // The same components as a finished entry's (see `StreamingAnswer`), so the
+                  // answer that replaces it keeps what is drawn.
+                  <EntryGuard fallbackText={streamingContent} resetKey={streamingContent}>
+                    <MessageBubble message={STREAMING_ENTRY} streaming />
+                  </EntryGuard>
+                ) : (
+                  <ThinkingCard />
+                )}
+              </div>
+            ),
+          ]}
           <div ref={end} className="message-list__end" />
         </div>
       </div>

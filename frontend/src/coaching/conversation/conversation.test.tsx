@@ -183,6 +183,23 @@ describe('MessageList', () => {
     expect(screen.getByText('Analyzing position…')).toBeInTheDocument();
   });
 
+  it('keeps what a streamed answer drew when it ends: the same text and boards, now with the rating buttons', () => {
+    const { container } = render(<MessageList />);
+    act(() => {
+      store().startStream(START_FEN);
+      store().appendStreamChunk('The **plan** is simple.\n\n<sequence id="s1" moves="e2e4,e7e5"/>\n\nThen castle.');
+    });
+    const paragraph = screen.getByText('Then castle.');
+    const board = container.querySelector('[data-testid="sequence-viewer"] .sequence-strip__board:not(.sequence-strip__board--empty)');
+    expect(board).not.toBeNull();
+    act(() => store().finalizeStream('t1', 'm1'));
+    expect(screen.queryByTestId('streaming-answer')).toBeNull();
+    expect(container.querySelector('.message-list__entry[data-message-id="m1"] .answer-card')).not.toBeNull();
+    expect(screen.getByText('Then castle.')).toBe(paragraph);
+    expect(container.querySelector('[data-testid="sequence-viewer"] .sequence-strip__board:not(.sequence-strip__board--empty)')).toBe(board);
+    expect(screen.getByTitle('Helpful')).toBeInTheDocument();
+  });
+
   it('survives a 200 KB answer with broken tags', () => {
     render(<MessageList />);
     const broken = 'Text with <sequence linesJson="%zz" moves="a1a9"/> and <boardpos ref="r">a chip</boardpos> <followup id=1/> <b>x ';

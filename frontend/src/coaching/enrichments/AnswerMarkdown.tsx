@@ -68,11 +68,21 @@ function chipComponents(chips: ReadonlyMap<string, BoardPosEnrichment>): Compone
   return { ...AnswerMarkdownStyles, ...(Object.fromEntries(holders) as Components) };
 }
 
-const MarkdownBlock = memo(function MarkdownBlock({ text, chips }: { text: string; chips?: ReadonlyMap<string, BoardPosEnrichment> }) {
+interface MarkdownBlockProps {
+  text: string;
+  chips?: ReadonlyMap<string, BoardPosEnrichment>;
+}
+
+// Chips matter only to a block that holds a placeholder; the others stay as drawn when an
+// answer's chips arrive.
+const sameBlock = (before: MarkdownBlockProps, after: MarkdownBlockProps) =>
+  before.text === after.text && (before.chips === after.chips || !after.text.includes('\uFF62'));
+
+const MarkdownBlock = memo(function MarkdownBlock({ text, chips }: MarkdownBlockProps) {
   const components = useMemo(() => (chips ? chipComponents(chips) : AnswerMarkdownStyles), [chips]);
   return (
     <Markdown remarkPlugins={REMARK_PLUGINS} components={components}>
       {text}
     </Markdown>
   );
-});
+}, sameBlock);

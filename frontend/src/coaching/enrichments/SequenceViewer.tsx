@@ -1,5 +1,5 @@
 import './enrichments.css';
-import { memo, useMemo, useState, type CSSProperties, type MouseEvent } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
 import { BoardView } from '../../board';
 import { EMPTY_MOVE_TREE, START_FEN, findPosition, rootFenFromPgn } from '../../chess';
 import { useAppStore, type Orientation } from '../../store';
@@ -25,6 +25,17 @@ function defaultLine(sequence: SequenceEnrichment): number {
   return Math.max(0, sequence.lines.findIndex((line) => line.isDefault));
 }
 
+// A streamed answer that ends is read once more as a whole, which makes new records of the
+// same sequences: a viewer showing equal lines is left as it is drawn.
+const sameSequence = (a: SequenceEnrichment, b: SequenceEnrichment) =>
+  a === b || (a.id === b.id && a.startFen === b.startFen && a.detached === b.detached && JSON.stringify(a.lines) === JSON.stringify(b.lines));
+
+const sameViewer = (a: SequenceViewerProps, b: SequenceViewerProps) =>
+  sameSequence(a.sequence, b.sequence) &&
+  a.fallbackFen === b.fallbackFen &&
+  a.orientation === b.orientation &&
+  (a.followups === b.followups || (!a.followups?.length && !b.followups?.length));
+
 /** A small board that steps through the lines of a sequence. */
 export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackFen, orientation, followups = NO_FOLLOWUPS }: SequenceViewerProps) {
   const [lineIndex, setLineIndex] = useState(() => defaultLine(sequence));
@@ -34,7 +45,21 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
   const [dragStart, setDragStart] = useState<number | null>(null);
   // The current board is drawn in its turn among the page's boards. Its neighbours are seen
   // only while the strip is dragged; they follow once the pointer first comes near.
-  const boardDrawn = useFrameTurn();
+  // The strip's boards are drawn at the width of its window, measured once here for all three.
+  const stripWindow = useRef<HTMLDivElement>(null);
+  const [boardWidth, setBoardWidth] = useState<number | undefined>(undefined);
+  useLayoutEffect(() => {
+    const frame = stripWindow.current;
+    if (!frame || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => {
+      if (frame.clientWidth > 0) setBoardWidth(frame.clientWidth);
+    });
+    observer.observe(frame);
+    return () => observer.disconnect();
+  }, []);
+  // Without a size observer the boards measure themselves.
+  const sized = boardWidth !== undefined || typeof ResizeObserver === 'undefined';
+  const boardDrawn = useFrameTurn(sized);
   const [neighboursWanted, setNeighboursWanted] = useState(false);
   const neighboursDrawn = useFrameTurn(neighboursWanted && boardDrawn);
   const drawNeighbours = () => {
@@ -148,7 +173,7 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
             {annotation || <span className="sequence-annotation__hint">Step through for a move-by-move breakdown</span>}
           </div>
         )}
-        <div className="sequence-strip-window">
+        <div className="sequence-strip-window" ref={stripWindow}>
           <div
             className="sequence-strip"
             style={{
@@ -164,6 +189,7 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
                 arrows={line?.arrows?.[index - 1]}
                 orientation={orientation}
                 waiting={index === step ? !boardDrawn : !neighboursDrawn}
+                boardWidth={boardWidth}
               />
             ))}
           </div>
@@ -197,7 +223,7 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
       )}
     </div>
   );
-});
+}, sameViewer);
 
 interface StripBoardProps {
   position?: SequenceStep;
@@ -205,13 +231,14 @@ interface StripBoardProps {
   orientation: Orientation;
   /** Not drawn yet: holds the board's place, out of sight beside the current one. */
   waiting: boolean;
+  boardWidth?: number;
 }
 
-function StripBoard({ position, arrows, orientation, waiting }: StripBoardProps) {
+function StripBoard({ position, arrows, orientation, waiting, boardWidth }: StripBoardProps) {
   if (!position || waiting) return <div className="sequence-strip__board sequence-strip__board--empty" />;
   return (
     <div className="sequence-strip__board">
-      <BoardView fen={position.fen} orientation={orientation} arrows={arrows} lastMove={position.lastMove} showNav={false} showNotation={false} boardMaxWidth={Infinity} />
+      <BoardView fen={position.fen} orientation={orientation} arrows={arrows} lastMove={position.lastMove} showNav={false} showNotation={false} boardMaxWidth={Infinity} boardWidth={boardWidth} />
     </div>
   );
 }

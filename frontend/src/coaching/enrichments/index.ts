@@ -8,3 +8,6 @@ export type { SequenceViewerProps } from './SequenceViewer';
 export { StreamingAnswerBody } from './StreamingAnswerBody';
 export type { StreamingAnswerBodyProps } from './StreamingAnswerBody';
 export { LINE_TYPE_COLOURS, replayLine } from './sequencePositions';
+export { AnswerPieces, finishedAnswerPieces, streamingAnswerPieces } from './AnswerPieces';
+export type { AnswerPiecesProps } from './AnswerPieces';
+export { useFinishedAnswer } from './AnswerBody';
