@@ -12,6 +12,8 @@ APT_PACKAGES=(
   imagemagick x11-utils xdotool
   libsodium-dev minisign desktop-file-utils xdg-utils
   stockfish nodejs python3
+  # Buttons such as the coach's "💬" are emoji: a machine without a font for them draws blanks.
+  fonts-noto-color-emoji
 )
 # Node builds that bundle npm (NodeSource) conflict with Debian's npm package.
 command -v npm >/dev/null || APT_PACKAGES+=(npm)

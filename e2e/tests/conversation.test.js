@@ -176,10 +176,10 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
       watched.statuses.some((s) => s === 'Looking at the position…' || s === 'Preparing coaching response…'),
       `the waiting card showed a progress text (${JSON.stringify(watched.statuses)})`,
     );
-    // The local service sends all pieces of an answer in one burst after its engine search; the
-    // page applies streamed text once per display frame, so a burst that lands within one frame
-    // goes straight to the finished answer. Whatever was drawn while streaming is reported.
-    if (watched.streamedLengths.length > 0) assert.ok(watched.cursor, 'a cursor followed the growing text');
+    // The local coach writes its answer piece by piece (40 ms apart here), and the page draws the
+    // text that has arrived once per display frame: the text shows before the answer is done.
+    assert.ok(watched.streamedLengths.length > 0, "the answer's text showed while it was still arriving");
+    assert.ok(watched.cursor, 'a cursor followed the growing text');
     console.log(`# streamed text drawn at ${watched.streamedLengths.length} lengths: ${watched.streamedLengths.join(', ')}; statuses: ${watched.statuses.join(' | ')}`);
     assert.equal(await browser.$('.chat-input__box').getValue(), '', 'the box was emptied');
     assert.equal(await browser.$('.chat-input__box').isEnabled(), true, 'the box is free again');
