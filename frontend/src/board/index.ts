@@ -3,6 +3,7 @@ export { AnalysisBoard } from './AnalysisBoard';
 export { BoardSnapshot } from './BoardSnapshot';
 export { MoveList } from './MoveList';
 export { KeyPositionBadge } from './KeyPositionBadge';
+export { queueForFrame, useFrameTurn } from './frameTurn';
 export type {
   AnalysisBoardProps,
   Arrow,

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Chessboard } from 'react-chessboard';
 import type { Game } from '../api/wire';
+import { useFrameTurn } from '../board';
 import { cachedThumbnailFen, loadThumbnailFen } from './thumbnailPositions';
 import { useSeenOnce } from './useSeenOnce';
 
@@ -19,6 +20,8 @@ export function BoardThumbnail({ game, size, orientation }: BoardThumbnailProps)
   const [fen, setFen] = useState(() => cachedThumbnailFen(game.id));
   const frame = useRef<HTMLDivElement>(null);
   const near = useSeenOnce(frame, { rootMargin: '200px', skip: fen !== undefined });
+  // A library scrolled quickly brings many cards at once: their boards are drawn in turn.
+  const drawn = useFrameTurn(fen !== undefined);
 
   useEffect(() => {
     if (!near || fen !== undefined) return;
@@ -37,7 +40,7 @@ export function BoardThumbnail({ game, size, orientation }: BoardThumbnailProps)
         <div className="board-thumbnail__placeholder" style={{ fontSize: size * 0.35 }} aria-hidden>
           ♟
         </div>
-      ) : (
+      ) : !drawn ? null : (
         <Chessboard
           id={`thumb-${game.id}`}
           position={fen}

@@ -1,11 +1,10 @@
 import './enrichments.css';
 import { memo, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
-import { BoardView } from '../../board';
+import { BoardView, useFrameTurn } from '../../board';
 import { EMPTY_MOVE_TREE, START_FEN, findPosition, rootFenFromPgn } from '../../chess';
 import { useAppStore, type Orientation } from '../../store';
 import type { Arrow, FollowupEnrichment, SequenceEnrichment } from '../tags';
 import { CheckerIcon } from './CheckerIcon';
-import { useFrameTurn } from './mountQueue';
 import { lineColour, replayLine, type SequenceStep } from './sequencePositions';
 
 /** A drag at least this long moves one step. */

@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'react';
 
-// Boards are costly to draw: a long answer, or a thread opened with many answers, would
-// draw all its boards in one long task. Each waits its turn here instead, one per display
-// frame, so the page stays responsive while they appear.
+// Boards are costly to draw: a long answer, a thread opened with many answers or a library
+// scrolled quickly would draw many at once, in one long task. Each waits its turn here
+// instead, one per display frame, so the page stays responsive while they appear.
 const waiting: (() => void)[] = [];
 let scheduled = false;
 
