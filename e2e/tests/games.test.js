@@ -209,6 +209,14 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
       what: 'a thumbnail drawn',
       timeoutMs: 15000,
     });
+    // Boards are drawn a few per frame: every thumbnail that has its position gets its board.
+    await waitFor(
+      () =>
+        browser.execute(() =>
+          [...document.querySelectorAll('.game-card .board-thumbnail[data-fen]')].every((thumb) => thumb.querySelector('[data-square]')),
+        ),
+      { what: 'every thumbnail with a position drawn', timeoutMs: 15000 },
+    );
     await screenshot(browser, 'games-library-dark.png');
   });
 

@@ -2,14 +2,27 @@ import { useEffect, useState } from 'react';
 
 // Boards are costly to draw: a long answer, a thread opened with many answers or a library
 // scrolled quickly would draw many at once, in one long task. Each waits its turn here
-// instead, one per display frame, so the page stays responsive while they appear.
+// instead, a few per display frame (one while frames run long), so the page stays
+// responsive while they appear.
 const waiting: (() => void)[] = [];
 let scheduled = false;
+// Boards drawn per frame: more while frames stay short, back to one when they grow long.
+let batch = 1;
+let lastFrame = 0;
+const SHORT_FRAME_MS = 25;
+const MOST_PER_FRAME = 8;
 
-function pump() {
+function pump(now: number) {
   scheduled = false;
-  waiting.shift()?.();
-  if (waiting.length > 0) schedule();
+  if (lastFrame > 0) batch = now - lastFrame < SHORT_FRAME_MS ? Math.min(batch * 2, MOST_PER_FRAME) : Math.max(1, batch >> 1);
+  for (const job of waiting.splice(0, batch)) job();
+  if (waiting.length > 0) {
+    lastFrame = now;
+    schedule();
+  } else {
+    lastFrame = 0;
+    batch = 1;
+  }
 }
 
 function schedule() {
