@@ -13,29 +13,20 @@ import { createRequire } from 'node:module';
 import { startDisplay } from '../../e2e/lib/display.js';
 import { openSession, startDriver } from '../../e2e/lib/driver.js';
 import { repoRoot, sleep, waitFor } from '../../e2e/lib/env.js';
+import { apiCaller, newReturningUser, seeded } from '../lib/common.mjs';
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
 const { Chess } = await import(require.resolve('chess.js'));
 
 const [mode, figuresFile, serviceLog, servicePort] = process.argv.slice(2);
 const apiBase = JSON.parse(readFileSync(`${repoRoot}/build/settings.json`, 'utf8')).apiBase;
+const call = apiCaller(apiBase);
 const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 // A position outside the game, analysed first so that both sides meet a running engine.
 const WARM_UP_FEN = 'rnbqkbnr/pppp1ppp/8/4p3/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 2';
 const MOVES = 80;
 const STEPS = 20;
 const STEP_MS = 100;
-
-function seeded(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** The same seeded game of `MOVES` moves (both sides) on every run, never ending early. */
 function benchmarkGame() {
@@ -56,16 +47,6 @@ function benchmarkGame() {
     board.header('Event', 'Analysis benchmark', 'White', 'White', 'Black', 'Black', 'Result', '*');
     return board.pgn();
   }
-}
-
-async function call(path, body, token, method = 'POST') {
-  const res = await fetch(apiBase + path, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`${path}: HTTP ${res.status} ${await res.text()}`);
-  return res.json();
 }
 
 /** Reads a job's event stream until `until(event)` holds; null when the stream ends first. */
@@ -92,13 +73,6 @@ async function follow(path, token, until) {
   }
 }
 
-async function newUser(name) {
-  const { access_token: token } = await call('/auth/register', { email: `${name}-${Date.now()}@example.com`, password: 'benchmark password 1' });
-  // A new account would first meet the onboarding wizard.
-  await call('/auth/me', { show_onboarding_wizard: false }, token, 'PUT');
-  return token;
-}
-
 async function warmUp(token) {
   const start = await call('/analysis/start', { fen: WARM_UP_FEN, pgn: null, coaching_session_id: null }, token);
   if (start.status !== 'p_deep_done') await follow(`/analysis/jobs/${start.job_id}/events`, token, (e) => ['done', 'error'].includes(e.type));
@@ -106,7 +80,7 @@ async function warmUp(token) {
 
 /** The service alone: the same two jobs the workspace starts when the game is opened. */
 async function measureApi(pgn) {
-  const token = await newUser('bench-api');
+  const token = await newReturningUser(call, 'bench-api');
   const session = await call('/coaching-sessions', { root_fen: START_FEN, root_pgn: pgn, name: 'Analysis benchmark' }, token);
   await warmUp(token);
   const t0 = performance.now();
@@ -180,7 +154,7 @@ function openRelays() {
 }
 
 async function measureProgram(pgn) {
-  const token = await newUser('bench-program');
+  const token = await newReturningUser(call, 'bench-program');
   const session = await call('/coaching-sessions', { root_fen: START_FEN, root_pgn: pgn, name: 'Analysis benchmark' }, token);
   await warmUp(token);
 

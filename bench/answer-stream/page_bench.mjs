@@ -15,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { startDisplay } from '../../e2e/lib/display.js';
 import { openSession, startDriver } from '../../e2e/lib/driver.js';
 import { sleep, waitFor } from '../../e2e/lib/env.js';
+import { apiCaller, newReturningUser, pageClockOffset, percentile } from '../lib/common.mjs';
 
 const [apiPort, servicePort] = process.argv.slice(2).map(Number);
 const WORDS = 4000;
@@ -117,16 +118,6 @@ const proxy = createServer((req, res) => {
 });
 await new Promise((resolve, reject) => proxy.once('error', reject).listen(apiPort, '127.0.0.1', resolve));
 
-async function call(path, body, token, method = 'POST') {
-  const res = await fetch(`http://127.0.0.1:${servicePort}/api/v1${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`${path}: HTTP ${res.status} ${await res.text()}`);
-  return res.json();
-}
-
 // In the page, from the question on: each React commit with whether it changed the
 // transcript and the display frame it fell in; gaps between timer beats, which a busy main
 // thread stretches; and the moment after the frame that drew the transcript's last change.
@@ -181,27 +172,6 @@ function stopRecording() {
   record.stop();
   window.__answerBench.onCommit = null;
   return { origin: performance.timeOrigin, longBeats: record.longBeats, timeline: record.timeline, commits: record.commits, transcriptCommits: record.transcriptCommits, frames: record.frame, beats: record.beats, lastDrawnAt: record.lastDrawnAt };
-}
-
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-};
-
-/** The page's clock against this process's, from the round trip with the smallest delay. */
-async function clockOffset(browser) {
-  let offset = 0;
-  let bestTrip = Infinity;
-  for (let i = 0; i < 20; i++) {
-    const before = now();
-    const pageNow = await browser.execute(() => performance.timeOrigin + performance.now());
-    const after = now();
-    if (after - before < bestTrip) {
-      bestTrip = after - before;
-      offset = pageNow - (before + after) / 2;
-    }
-  }
-  return offset;
 }
 
 /** CPU time (clock ticks) used so far by the chess engine's processes. */
@@ -275,7 +245,7 @@ async function measure(browser, mode) {
     { what: 'the transcript to settle', timeoutMs: 60000 },
   );
   const record = await browser.execute(stopRecording);
-  const offset = await clockOffset(browser);
+  const { offset } = await pageClockOffset(browser, 20);
   if (process.env.ANSWER_BENCH_TRACE) {
     console.error(`${mode}: ${record.frames} frames; last piece sent at ${Math.round(delivery.lastPieceAt + offset - record.origin)} ms page time`);
     console.error(`  commits ${JSON.stringify(record.timeline)}`);
@@ -324,8 +294,8 @@ function print(r) {
   console.log(`  last piece sent to final drawing ${ms(r.lastToDrawn)}   (${r.viewers} sequence viewers drawn)`);
 }
 
-const token = (await call('/auth/register', { email: `answer-bench-${Date.now()}@example.com`, password: 'benchmark password 1' })).access_token;
-await call('/auth/me', { show_onboarding_wizard: false }, token, 'PUT');
+const call = apiCaller(`http://127.0.0.1:${servicePort}/api/v1`);
+const token = await newReturningUser(call, 'answer-bench');
 const game = await call('/games/import', { pgn: GAME_PGN }, token);
 const session = await call('/coaching-sessions', { root_fen: START_FEN, root_pgn: GAME_PGN, name: 'Answer benchmark', game_id: game.id }, token);
 

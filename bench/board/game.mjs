@@ -2,19 +2,10 @@
 // side lines (some holding side lines of their own) spread along it, written as PGN.
 import { createRequire } from 'node:module';
 
+import { seeded } from '../lib/common.mjs';
+
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
 const { Chess } = await import(require.resolve('chess.js'));
-
-function seeded(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** Up to `count` random moves from `fen` that never end the game; null when it gets stuck. */
 function randomMoves(fen, count, random, avoid) {

@@ -8,26 +8,12 @@ import { readFileSync } from 'node:fs';
 import { startDisplay } from '../../e2e/lib/display.js';
 import { openSession, startDriver } from '../../e2e/lib/driver.js';
 import { repoRoot, waitFor } from '../../e2e/lib/env.js';
+import { apiCaller, newReturningUser, percentile } from '../lib/common.mjs';
 import { benchmarkGame } from './game.mjs';
 
 const FLOOR_EVERY = 4;
 const FRAME_MS = 1000 / 60;
-const apiBase = JSON.parse(readFileSync(`${repoRoot}/build/settings.json`, 'utf8')).apiBase;
-
-async function call(path, body, token, method = 'POST') {
-  const res = await fetch(apiBase + path, {
-    method,
-    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`${path}: HTTP ${res.status} ${await res.text()}`);
-  return res.json();
-}
-
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-};
+const call = apiCaller(JSON.parse(readFileSync(`${repoRoot}/build/settings.json`, 'utf8')).apiBase);
 
 // Each click's event time and the moment after the frame that follows it was painted
 // (a message posted from the frame's animation callback runs once the frame is done).
@@ -57,9 +43,7 @@ async function measuredClick(browser, element) {
 }
 
 const game = benchmarkGame();
-const { access_token: token } = await call('/auth/register', { email: `bench-${Date.now()}@example.com`, password: 'benchmark password 1' });
-// A new account would first meet the onboarding wizard.
-await call('/auth/me', { show_onboarding_wizard: false }, token, 'PUT');
+const token = await newReturningUser(call, 'bench');
 const session = await call('/coaching-sessions', { root_fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', root_pgn: game.pgn, name: 'Board benchmark' }, token);
 
 const screen = await startDisplay();

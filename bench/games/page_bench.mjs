@@ -12,6 +12,7 @@ import { createRequire } from 'node:module';
 import { startDisplay } from '../../e2e/lib/display.js';
 import { openSession, startDriver } from '../../e2e/lib/driver.js';
 import { repoRoot, waitFor } from '../../e2e/lib/env.js';
+import { percentile, seeded } from '../lib/common.mjs';
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url));
 const { Chess } = await import(require.resolve('chess.js'));
@@ -26,17 +27,6 @@ const FRAME_MS = 1000 / 60;
 const apiBase = JSON.parse(readFileSync(`${repoRoot}/build/settings.json`, 'utf8')).apiBase;
 const lichessUrl = process.env.VCC_BENCH_LICHESS_URL;
 if (!lichessUrl) throw new Error('VCC_BENCH_LICHESS_URL is not set; run bench/games/run.sh');
-
-function seeded(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** Movetext of a random game of 30 to 90 half-moves that stops before any mate. */
 function randomLine(random) {
@@ -110,11 +100,6 @@ async function call(path, { token, method = 'GET', body } = {}) {
   return res.json();
 }
 
-const percentile = (values, p) => {
-  if (values.length === 0) return NaN;
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-};
 const ms = (value) => `${value.toFixed(1).padStart(6)} ms`;
 
 // ---- in the page ----

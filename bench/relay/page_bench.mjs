@@ -8,6 +8,7 @@ import { promisify } from 'node:util';
 
 import { startDisplay } from '../../e2e/lib/display.js';
 import { openSession, startDriver } from '../../e2e/lib/driver.js';
+import { pageClockOffset, percentile } from '../lib/common.mjs';
 
 const BULK_LINES = 20000;
 const PACED_LINES = 1000;
@@ -46,11 +47,6 @@ async function startServer() {
   throw new Error('no free port in 9270-9299');
 }
 
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
-};
-
 const { server, url } = await startServer();
 const screen = await startDisplay();
 const driver = await startDriver(screen);
@@ -78,19 +74,7 @@ try {
     window.__host.invoke('stream_get', { url: streamUrl, token: '', jobId });
   }, url('/paced'));
 
-  // The page's clock against this process's: the round trip with the
-  // smallest delay bounds the offset best.
-  let offset = 0;
-  let bestTrip = Infinity;
-  for (let i = 0; i < 30; i++) {
-    const before = now();
-    const pageNow = await browser.execute(() => performance.timeOrigin + performance.now());
-    const after = now();
-    if (after - before < bestTrip) {
-      bestTrip = after - before;
-      offset = pageNow - (before + after) / 2;
-    }
-  }
+  const { offset, uncertainty } = await pageClockOffset(browser);
   const corrected = delays.map((d) => d - offset);
 
   const rate = relay.lines / relay.seconds;
@@ -103,7 +87,7 @@ try {
     `line delay  server to page: p50 ${percentile(corrected, 0.5).toFixed(2)} ms  ` +
       `p99 ${percentile(corrected, 0.99).toFixed(2)} ms  max ${Math.max(...corrected).toFixed(2)} ms ` +
       `(${corrected.length} lines; target p99 < 2 ms; page clock offset ${offset.toFixed(2)} ms ` +
-      `± ${(bestTrip / 2).toFixed(2)} ms)`,
+      `± ${uncertainty.toFixed(2)} ms)`,
   );
 } finally {
   await browser.deleteSession().catch(() => {});
