@@ -4,7 +4,7 @@ import { createServer } from 'node:net';
 import { remote } from 'webdriverio';
 
 import { startDisplay } from './display.js';
-import { RANGE, binary, productName, waitFor } from './env.js';
+import { RANGE, artifactPath, binary, productName, waitFor } from './env.js';
 import { start, stop } from './processes.js';
 
 function portIsFree(port) {
@@ -67,6 +67,21 @@ export async function openSession(driver, { link, program = binary } = {}) {
 // Lets the page paint what changed before a screenshot.
 export function nextFrames(browser) {
   return browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+}
+
+// A screenshot in e2e/artifacts/ once the latest change has been painted.
+export async function screenshot(browser, name) {
+  await nextFrames(browser);
+  await browser.saveScreenshot(artifactPath(name));
+}
+
+// Waits until the page's root view is up and painted.
+export async function rootView(browser) {
+  await waitFor(() => browser.execute(() => document.documentElement.hasAttribute('data-app-ready')), {
+    what: 'the root view',
+  });
+  await nextFrames(browser);
+  return browser;
 }
 
 // A private display, a driver and a session on the program, for one suite.

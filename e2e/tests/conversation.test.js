@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
-import { nextFrames, openSession, startDriver } from '../lib/driver.js';
-import { artifactPath, sleep, waitFor } from '../lib/env.js';
+import { openSession, screenshot, startDriver } from '../lib/driver.js';
+import { sleep, waitFor } from '../lib/env.js';
 import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
 const GAME_PGN = [
@@ -65,11 +65,6 @@ async function atTheEnd(browser) {
     () => false,
   );
   assert.ok(reached, `the transcript followed the answer to its end (${distance} px short)`);
-}
-
-async function screenshot(browser, name) {
-  await nextFrames(browser);
-  await browser.saveScreenshot(artifactPath(name));
 }
 
 async function setTheme(browser, theme) {

@@ -8,8 +8,8 @@ import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
-import { nextFrames, openSession, startDriver } from '../lib/driver.js';
-import { artifactPath, waitFor } from '../lib/env.js';
+import { openSession, screenshot, startDriver } from '../lib/driver.js';
+import { waitFor } from '../lib/env.js';
 import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
 const fakeLichessUrl = process.env.VCC_FAKE_LICHESS_URL;
@@ -88,11 +88,6 @@ const clickButton = (browser, text) =>
 
 async function waitForText(browser, text, timeoutMs = 15000) {
   await waitFor(async () => (await pageText(browser)).includes(text), { what: `"${text}"`, timeoutMs });
-}
-
-async function screenshot(browser, name) {
-  await nextFrames(browser);
-  await browser.saveScreenshot(artifactPath(name));
 }
 
 async function setTheme(browser, theme) {

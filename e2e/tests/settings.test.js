@@ -5,8 +5,8 @@ import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { launchApp } from '../lib/app.js';
-import { nextFrames, openSession, startAutomation } from '../lib/driver.js';
-import { artifactPath, sleep, waitFor } from '../lib/env.js';
+import { openSession, rootView, screenshot, startAutomation } from '../lib/driver.js';
+import { sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
 
 const serviceUrl = process.env.VCC_SERVICE_URL;
@@ -54,16 +54,6 @@ function startFakeLichess(base) {
     server.once('error', reject);
     server.listen(Number(port), '127.0.0.1', () => resolve(server));
   });
-}
-
-async function rootView(browser) {
-  await waitFor(() => browser.execute(() => document.documentElement.hasAttribute('data-app-ready')), { what: 'the root view' });
-  return browser;
-}
-
-async function screenshot(browser, name) {
-  await nextFrames(browser);
-  await browser.saveScreenshot(artifactPath(name));
 }
 
 // The nav bar's toggle sits under the wizard's overlay; clicking it from script reaches it anyway.

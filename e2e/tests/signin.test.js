@@ -3,24 +3,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { nextFrames, openSession, startAutomation } from '../lib/driver.js';
-import { artifactPath, waitFor } from '../lib/env.js';
+import { openSession, rootView, screenshot, startAutomation } from '../lib/driver.js';
+import { waitFor } from '../lib/env.js';
 
 const theme = (browser) => browser.execute(() => document.documentElement.getAttribute('data-theme'));
 const pageText = (browser) => browser.execute(() => document.body.innerText);
-
-async function rootView(browser) {
-  await waitFor(() => browser.execute(() => document.documentElement.hasAttribute('data-app-ready')), {
-    what: 'the root view',
-  });
-  await nextFrames(browser);
-  return browser;
-}
-
-async function screenshot(browser, name) {
-  await nextFrames(browser);
-  await browser.saveScreenshot(artifactPath(name));
-}
 
 describe('sign-in', () => {
   let app;

@@ -27,8 +27,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
-import { nextFrames, openSession, startDriver } from '../lib/driver.js';
-import { artifactPath, binary, waitFor } from '../lib/env.js';
+import { openSession, rootView, screenshot, startDriver } from '../lib/driver.js';
+import { binary, waitFor } from '../lib/env.js';
 
 const site = process.env.VCC_DOWNLOADS_DIR;
 const service = process.env.VCC_SERVICE_URL;
@@ -37,19 +37,6 @@ const PERSIST_KEY = 'chess-coach-desktop-store';
 const ARCH = process.arch === 'arm64' ? 'aarch64' : 'x86_64';
 
 const pageText = (browser) => browser.execute(() => document.body.innerText);
-
-async function rootView(browser) {
-  await waitFor(() => browser.execute(() => document.documentElement.hasAttribute('data-app-ready')), {
-    what: 'the root view',
-  });
-  await nextFrames(browser);
-  return browser;
-}
-
-async function screenshot(browser, name) {
-  await nextFrames(browser);
-  await browser.saveScreenshot(artifactPath(name));
-}
 
 // Stored theme and token, as the page keeps them, then a fresh start of the page.
 async function restartPage(browser, state) {

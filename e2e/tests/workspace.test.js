@@ -8,8 +8,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { launchApp } from '../lib/app.js';
 import { startDisplay } from '../lib/display.js';
-import { nextFrames, openSession, startDriver } from '../lib/driver.js';
-import { artifactPath, sleep, waitFor } from '../lib/env.js';
+import { nextFrames, openSession, screenshot, startDriver } from '../lib/driver.js';
+import { sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
 import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
@@ -88,11 +88,6 @@ async function dragPiece(browser, from, to) {
   }
   await pointer.pause(20).up({ button: 0 }).perform();
   await nextFrames(browser);
-}
-
-async function screenshot(browser, name) {
-  await nextFrames(browser);
-  await browser.saveScreenshot(artifactPath(name));
 }
 
 // The host keeps the window at least 900 pixels wide, so narrower workspaces
