@@ -29,7 +29,7 @@ if [ -f service/src/main.ts ] && port=$(local_port "$base"); then
   mkdir -p "$VCC_DOWNLOADS_DIR"
   start_service "$port" "$work/service.log" --db "$work/service.sqlite" --engines 1 --lichess-url "$VCC_FAKE_LICHESS_URL" \
     --chessdotcom-url "$VCC_FAKE_LICHESS_URL" --chessdotcom-web-url "$VCC_FAKE_LICHESS_URL" --chessgames-url "$VCC_FAKE_LICHESS_URL" \
-    --downloads "$VCC_DOWNLOADS_DIR" --answer-pace-ms 40
+    --downloads "$VCC_DOWNLOADS_DIR" --answer-pace-ms 120
   export VCC_SERVICE_URL="$base"
 fi
 

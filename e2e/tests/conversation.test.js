@@ -171,8 +171,9 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
       watched.statuses.some((s) => s === 'Looking at the position…' || s === 'Preparing coaching response…'),
       `the waiting card showed a progress text (${JSON.stringify(watched.statuses)})`,
     );
-    // The local coach writes its answer piece by piece (40 ms apart here), and the page draws the
-    // text that has arrived once per display frame: the text shows before the answer is done.
+    // The local coach writes its answer piece by piece (120 ms apart here, so that even a loaded
+    // machine draws some frames meanwhile), and the page draws the text that has arrived once per
+    // display frame: the text shows before the answer is done.
     assert.ok(watched.streamedLengths.length > 0, "the answer's text showed while it was still arriving");
     assert.ok(watched.cursor, 'a cursor followed the growing text');
     console.log(`# streamed text drawn at ${watched.streamedLengths.length} lengths: ${watched.streamedLengths.join(', ')}; statuses: ${watched.statuses.join(' | ')}`);
