@@ -1,5 +1,5 @@
-import { useAppStore } from '../store';
 import { API_BASE } from './config';
+import { endSession, sessionToken } from './session';
 
 export interface RequestOptions {
   method?: string;
@@ -48,11 +48,11 @@ export function detailMessage(status: number, detail: unknown): string {
 /** Sends one request to the service and maps its answer; see RequestOptions. */
 export async function apiRequest<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
   const { skipSessionCheck, headers, ...init } = options;
-  const token = useAppStore.getState().token;
+  const token = sessionToken();
   const response = await fetch(API_BASE + path, { ...init, headers: requestHeaders(token, headers) });
 
   if (response.status === 401 && skipSessionCheck !== true) {
-    useAppStore.getState().logout();
+    endSession();
     throw new Error(SESSION_EXPIRED);
   }
   if (response.status === 429) {

@@ -1,13 +1,13 @@
-import { useAppStore } from '../store';
 import { API_BASE } from './config';
 import { requestHeaders } from './client';
+import { sessionToken } from './session';
 import type { FeedbackRating, GoogleAuthorizeSource, ServiceConfig, UserAccounts } from './wire';
 
 // Exchanges that bypass apiRequest's error mapping (and never sign out).
 
 /** Rates a coach answer; a null rating withdraws the rating. The answer body is not read. */
 export async function sendMessageFeedback(messageId: string, rating: FeedbackRating | null, note?: string | null) {
-  const headers = requestHeaders(useAppStore.getState().token);
+  const headers = requestHeaders(sessionToken());
   const url = `${API_BASE}/chat/messages/${messageId}/feedback`;
   if (rating === null) {
     const response = await fetch(url, { method: 'DELETE', headers });
@@ -34,7 +34,7 @@ export async function changeEmail(newEmail: string, currentPassword: string): Pr
   try {
     response = await fetch(`${API_BASE}/auth/email`, {
       method: 'PUT',
-      headers: requestHeaders(useAppStore.getState().token),
+      headers: requestHeaders(sessionToken()),
       body: JSON.stringify({ new_email: newEmail, current_password: currentPassword }),
     });
   } catch {

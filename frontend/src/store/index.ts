@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { connectSession } from '../api/session';
 import { syncActions } from '../accounts/syncSlice';
 import { boardMoveActions } from '../board/boardSlice';
 import { analysisActions } from '../analysis/analysisSlice';
@@ -35,6 +36,12 @@ export function createAppStore(storage: Storage = window.localStorage) {
 
 // Created when the script loads, so the stored token and theme are in place before the first drawing.
 export const useAppStore = createAppStore();
+
+// The API client reads the token from, and reports a refused token to, this store.
+connectSession({
+  token: () => useAppStore.getState().token,
+  onUnauthorised: () => useAppStore.getState().logout(),
+});
 
 export { normaliseBoardState } from './board';
 export { initialFields } from './initialState';

@@ -1,5 +1,5 @@
 import type { UserAccounts } from '../../api/wire';
-import type { Orientation } from '../../store';
+import type { Orientation } from '../../store/types';
 
 /** The value of a PGN header tag (tag name in any letter case), or null. */
 export function pgnHeader(pgn: string | null | undefined, tag: 'White' | 'Black'): string | null {

@@ -1,6 +1,6 @@
 import type { StoredChatMessage } from '../../api/wire';
 import { normaliseBoardState } from '../../store/board';
-import type { ChatMessage, Orientation } from '../../store';
+import type { ChatMessage, Orientation } from '../../store/types';
 import { parseAnswerTags } from '../tags/answerTags';
 import type { TagRegistry } from '../tags/types';
 
