@@ -4,7 +4,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 RELEASE_DIR ?= build-release
 
-.PHONY: setup build run test test-cpp test-frontend test-service test-e2e bench package test-package
+.PHONY: setup build run test test-circles test-cpp test-frontend test-service test-e2e bench package test-package
 
 setup:
 	@scripts/setup.sh
@@ -17,7 +17,10 @@ run: build
 	@scripts/run.sh
 
 test: build
-	$(MAKE) --no-print-directory test-cpp test-frontend test-service test-e2e
+	$(MAKE) --no-print-directory test-circles test-cpp test-frontend test-service test-e2e
+
+test-circles:
+	scripts/check-circles.sh
 
 test-cpp:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
