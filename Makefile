@@ -42,7 +42,7 @@ bench: build
 # package in $(RELEASE_DIR). Tests are not built for it.
 package: setup
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVCC_AUTOMATION=OFF \
-	  -DVCC_FRONTEND_DIST=$(abspath $(RELEASE_DIR))/frontend-dist -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(CMAKE_FLAGS)
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(CMAKE_FLAGS)
 	cmake --build $(RELEASE_DIR) --target veltrane-chess-coach -j$(JOBS)
 	cd $(RELEASE_DIR) && cpack -G DEB
 

@@ -22,11 +22,18 @@ function loadSettings(command: string, mode: string): BuildSettings {
   throw new Error('VCC_BUILD_SETTINGS is not set: build the front end through CMake (make build)');
 }
 
+// The page is built into the CMake build folder, never into the sources.
+function outputFolder(command: string): string | undefined {
+  const dir = process.env.VCC_FRONTEND_DIST;
+  if (command === 'build' && !dir) throw new Error('VCC_FRONTEND_DIST is not set: build the front end through CMake (make build)');
+  return dir;
+}
+
 export default defineConfig(({ command, mode }) => ({
   base: './',
   define: { __BUILD_SETTINGS__: JSON.stringify(loadSettings(command, mode)) },
   esbuild: { jsx: 'automatic' },
-  build: { outDir: process.env.VCC_FRONTEND_DIST ?? 'dist', emptyOutDir: true, sourcemap: false, assetsInlineLimit: 0 },
+  build: { outDir: outputFolder(command), emptyOutDir: true, sourcemap: false, assetsInlineLimit: 0 },
   test: {
     environment: 'jsdom',
     globals: true,

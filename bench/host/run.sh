@@ -13,7 +13,9 @@ IDLE=${IDLE:-3}
 cmake --build build --target bench_host_floor bench_host_paint_watch -j2 >/dev/null
 app=build/veltrane-chess-coach
 floor=build/bench_host_floor
-page=$PWD/frontend/dist/index.html
+# The page as this build folder built it.
+page_dir=$(sed -n 's/^VCC_FRONTEND_DIST:PATH=//p' build/CMakeCache.txt)
+page=$page_dir/index.html
 
 display=""
 for n in $(seq 9190 9199); do
@@ -52,7 +54,7 @@ app_host=$(median app 2); floor_host=$(median floor 2)
 app_web=$(median app 3); floor_web=$(median floor 3)
 app_total=$((app_host + app_web)); floor_total=$((floor_host + floor_web))
 app_size=$(stripped "$app"); floor_size=$(stripped "$floor")
-page_size=$(du -sb frontend/dist | cut -f1)
+page_size=$(du -sb "$page_dir" | cut -f1)
 
 echo "host benchmark: medians of $RUNS runs each, memory after ${IDLE} s idle (PSS)"
 printf '%-34s %12s %12s %7s\n' "" "app" "floor" "ratio"
