@@ -4,16 +4,25 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 RELEASE_DIR ?= build-release
 
-.PHONY: setup build run test test-circles test-cpp test-frontend test-service test-e2e bench package test-package
+.PHONY: setup build build-for-run run test test-circles test-cpp test-frontend test-service test-e2e bench package test-package
 
 setup:
 	@scripts/setup.sh
 
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCC_AUTOMATION=ON $(CMAKE_FLAGS)
+
+# Everything, the test programs included.
 build: setup
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCC_AUTOMATION=ON $(CMAKE_FLAGS)
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-run: build
+# Only what `make run` runs: the program with its page, and the service's packages.
+build-for-run:
+	@scripts/setup.sh run
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) --target veltrane-chess-coach -j$(JOBS)
+
+run: build-for-run
 	@scripts/run.sh
 
 test: build

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every system and npm package the project needs. Safe to run again:
-# it only installs what is missing.
+# it only installs what is missing. `setup.sh run`: only what `make run` needs
+# of npm (no end-to-end test packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,4 +41,4 @@ npm_install() {
 }
 npm_install frontend
 npm_install service
-npm_install e2e --ignore-scripts
+[ "${1:-}" = run ] || npm_install e2e --ignore-scripts
