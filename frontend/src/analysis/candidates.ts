@@ -11,18 +11,15 @@ export function candidateBarWidth(cp: number | null | undefined, mate: number | 
   return Math.min(100, Math.max(8, Math.round((cp / r) * 100)));
 }
 
-/** "#3", "+0.4", "-1.2"; null when there is no score. */
-export function formatScore(cp: number | null | undefined, mate: number | null | undefined): string | null {
+const NO_SCORE = '—';
+
+/** "#3", "+0.4", "-1.2"; a dash when there is no score. */
+export function formatScore(cp: number | null | undefined, mate: number | null | undefined): string {
   if (mate !== null && mate !== undefined) return `#${mate}`;
-  if (cp === null || cp === undefined || !Number.isFinite(cp)) return null;
+  if (cp === null || cp === undefined || !Number.isFinite(cp)) return NO_SCORE;
   const pawns = (cp / 100).toFixed(1);
   return cp >= 0 ? `+${pawns}` : pawns;
 }
-
-const NO_SCORE = '—';
-
-/** The score as shown, with a dash for a missing one. */
-export const scoreText = (cp: number | null | undefined, mate: number | null | undefined) => formatScore(cp, mate) ?? NO_SCORE;
 
 function uciMove(uci: string): { from: string; to: string; promotion?: string } {
   return { from: uci.slice(0, 2), to: uci.slice(2, 4), ...(uci.length > 4 ? { promotion: uci.slice(4, 5) } : {}) };
@@ -128,7 +125,7 @@ export function candidateRows(
       uci: line.move_uci,
       barWidth: candidateBarWidth(line.score_cp, line.score_mate, reference),
       best: line.rank === 1,
-      score: scoreText(line.score_cp, line.score_mate),
+      score: formatScore(line.score_cp, line.score_mate),
       continuation: after ? formatContinuation(after, line.pv.slice(1, 1 + CONTINUATION_MOVES)) : '',
       played: played !== null && line.move_uci === played.uci,
       extra: false,
@@ -139,7 +136,7 @@ export function candidateRows(
     const evaluation = annotatedMoves?.find((m) => fenKey(m.fen_before) === key)?.eval_after_cp ?? null;
     rows.push({
       san: played.san, uci: played.uci, barWidth: candidateBarWidth(evaluation, null, reference), best: false,
-      score: scoreText(evaluation, null), continuation: '', played: true, extra: true,
+      score: formatScore(evaluation, null), continuation: '', played: true, extra: true,
     });
   }
   return rows;

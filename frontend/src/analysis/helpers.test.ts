@@ -83,7 +83,7 @@ describe('candidate helpers', () => {
   ])('candidateBarWidth(%s, %s, %s) = %i', (cp, mate, ref, width) => expect(candidateBarWidth(cp, mate, ref)).toBe(width));
 
   it.each([
-    [null, 2, '#2'], [null, -4, '#-4'], [0, null, '+0.0'], [-120, null, '-1.2'], [35, null, '+0.3'], [null, null, null], [Number.NaN, null, null],
+    [null, 2, '#2'], [null, -4, '#-4'], [0, null, '+0.0'], [-120, null, '-1.2'], [35, null, '+0.3'], [null, null, '—'], [Number.NaN, null, '—'],
   ])('formatScore(%s, %s) = %s', (cp, mate, text) => expect(formatScore(cp, mate)).toBe(text));
 
   it.each([
