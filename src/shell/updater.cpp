@@ -127,11 +127,13 @@ class TemporaryFile {
 
 }  // namespace
 
-bool installsAsPackage(const std::string& programPath) {
+bool userCanWrite(const std::string& path) { return ::access(path.c_str(), W_OK | X_OK) == 0; }
+
+bool installsAsPackage(const std::string& programPath, const std::function<bool(const std::string&)>& canWrite) {
   if (programPath.starts_with("/usr/")) return true;
   fs::path program(programPath);
   std::string dir = program.parent_path().empty() ? "." : program.parent_path().string();
-  return ::access(programPath.c_str(), W_OK) != 0 || ::access(dir.c_str(), W_OK) != 0;
+  return !canWrite(dir);
 }
 
 std::optional<std::string> verifyRelease(const minisign::PublicKey& key, const UpdateOffer& offer,

@@ -2,12 +2,13 @@
 // downloads it within bounds, checks its minisign signature, and installs it
 // without ever leaving a half-written program behind.
 //
-// Two ways to install, chosen by who may write the program file:
+// Two ways to install, chosen by who may write the program's folder:
 //  - the user may (a copy unpacked into the home folder): the new program is
 //    written beside the old one, verified there, then renamed over it;
-//  - the user may not (installed system-wide by the Debian package): the
-//    signed package is downloaded to a private folder, verified, and handed
-//    to the package manager through the system's privilege prompt (pkexec).
+//  - the user may not, or the program is under /usr (installed system-wide by
+//    the Debian package): the signed package is downloaded to a private
+//    folder, verified, and handed to the package manager through the
+//    system's privilege prompt (pkexec).
 // Either way a failure at any step leaves the installed program as it was.
 #pragma once
 
@@ -44,10 +45,15 @@ struct UpdaterSettings {
   std::function<void(const std::string&)> log;  // console lines; stderr when empty
 };
 
-// A program the package manager owns (under /usr) or that this user cannot
-// replace is updated with the package through the privilege prompt;
-// otherwise its file is replaced.
-bool installsAsPackage(const std::string& programPath);
+// Whether this user may create and rename files in `path` (a folder).
+bool userCanWrite(const std::string& path);
+
+// A program the package manager owns (under /usr) or whose folder this user
+// cannot write is updated with the package through the privilege prompt;
+// otherwise its file is replaced. Replacing renames a new file over the old
+// one, so only the folder needs to be writable, not the program file.
+bool installsAsPackage(const std::string& programPath,
+                       const std::function<bool(const std::string&)>& canWrite = userCanWrite);
 
 // nullopt when `bytes` are the release `offer` describes, signed by `key`;
 // otherwise why not.

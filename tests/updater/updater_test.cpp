@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include "release_kit.h"
 #include "shell/updater.h"
@@ -267,4 +268,37 @@ TEST(UpdaterInstallKind, PackageManagedOrReadOnlyProgramsInstallAsPackages) {
   TempDir dir;
   writeText(dir.path() / "app", "x");
   EXPECT_FALSE(installsAsPackage((dir.path() / "app").string()));
+}
+
+TEST(UpdaterInstallKind, TheProgramsFolderAloneDecidesBetweenPackageAndPlainEntry) {
+  struct Case {
+    const char* program;
+    std::set<std::string> writable;  // the paths this user may write
+    bool package;
+  };
+  const Case cases[] = {
+      {"/usr/bin/veltrane-chess-coach", {"/usr/bin", "/usr/bin/veltrane-chess-coach"}, true},
+      {"/usr/local/bin/veltrane-chess-coach", {"/usr/local/bin"}, true},
+      {"/home/u/apps/veltrane-chess-coach", {"/home/u/apps", "/home/u/apps/veltrane-chess-coach"}, false},
+      // Read-only file in a folder the user may write: the rename replaces it.
+      {"/home/u/apps/veltrane-chess-coach", {"/home/u/apps"}, false},
+      {"/opt/vcc/veltrane-chess-coach", {"/opt/vcc/veltrane-chess-coach"}, true},
+      {"/opt/vcc/veltrane-chess-coach", {}, true},
+      {"/usrlocal/veltrane-chess-coach", {"/usrlocal"}, false},
+      {"veltrane-chess-coach", {"."}, false},
+      {"veltrane-chess-coach", {}, true},
+  };
+  for (const auto& c : cases) {
+    auto canWrite = [&](const std::string& path) { return c.writable.contains(path); };
+    EXPECT_EQ(installsAsPackage(c.program, canWrite), c.package) << c.program << " with "
+                                                                   << c.writable.size() << " writable paths";
+  }
+}
+
+TEST(UpdaterInstallKind, AReadOnlyProgramInTheUsersOwnFolderTakesThePlainEntry) {
+  TempDir dir;
+  const fs::path program = dir.path() / "app";
+  writeText(program, "x");
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_FALSE(installsAsPackage(program.string()));
 }
