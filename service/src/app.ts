@@ -10,19 +10,10 @@ import { publicPage } from './publicSite.js';
 import { Reply, Router } from './http/router.js';
 import { RateLimiter } from './auth/rateLimit.js';
 import { API_PREFIX, type ServiceOptions } from './options.js';
+import type { AppContext } from './context.js';
 import type { SiteClient } from './sites.js';
 import { registerRoutes } from './routes/index.js';
 import { DOWNLOADS_PREFIX, serveDownload } from './downloads/site.js';
-
-/** Shared by every handler of one running service. */
-export interface AppContext {
-  db: Db;
-  options: ServiceOptions;
-  sites: SiteClient | null;
-  signInLimiter: RateLimiter;
-  /** The service's own address, e.g. http://127.0.0.1:8787 (set once listening). */
-  baseUrl: string;
-}
 
 export interface App {
   server: Server;

@@ -3,7 +3,7 @@ import { timingSafeEqual } from 'node:crypto';
 import type { Db } from '../db/database.js';
 import { findTokenOwner, insertToken, type User } from '../data/users.js';
 import { HttpError } from '../http/errors.js';
-import type { RequestContext } from '../http/router.js';
+import type { RequestContext } from '../context.js';
 import { hashToken, newToken } from './tokens.js';
 
 export interface Authenticated {

@@ -1,22 +1,5 @@
 // Method + path-pattern routing. Patterns are literal segments and `:name` parameters.
-import type { IncomingMessage, ServerResponse } from 'node:http';
-import type { AppContext } from '../app.js';
-
-export interface RequestContext {
-  req: IncomingMessage;
-  res: ServerResponse;
-  app: AppContext;
-  /** Decoded path parameters of the matched pattern. */
-  params: Record<string, string>;
-  query: URLSearchParams;
-}
-
-/**
- * A handler returns the JSON body of a 200 answer, a `Reply` for any other status, or
- * nothing for 204. A handler that writes to `ctx.res` itself (streams, HTML pages) must
- * send its headers before it returns; the app then adds nothing.
- */
-export type Handler = (ctx: RequestContext) => unknown;
+import type { Handler } from '../context.js';
 
 export class Reply {
   constructor(

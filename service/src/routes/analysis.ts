@@ -9,7 +9,8 @@ import { recordTraversedFen } from '../data/sessions.js';
 import { MAX_PGN_BYTES } from '../chess/pgn.js';
 import { readJsonBody } from '../http/body.js';
 import { badRequest, HttpError, notFound } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 import { streamJob, type JobRegistry } from '../sse.js';
 

@@ -25,7 +25,8 @@ import {
 import { desktopVersions } from '../downloads/site.js';
 import { readJsonBody } from '../http/body.js';
 import { HttpError, ValidationError, badRequest, conflict, conflictOnDuplicate, invalid, type ValidationIssue } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields, type FieldRule } from '../http/validate.js';
 
 const credentials = {

@@ -6,7 +6,8 @@ import { findStoredPgn, listGames, saveGame } from '../data/games.js';
 import { ownUsernames, type User } from '../data/users.js';
 import { readJsonBody } from '../http/body.js';
 import { HttpError, ValidationError, badRequest, notFound } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields, parseQuery } from '../http/validate.js';
 
 export const GAME_SOURCES = ['lichess', 'chessdotcom', 'chessgames', 'live', 'import'] as const;

@@ -1,6 +1,7 @@
 // Google sign-in and account linking through the local consent stand-in.
 import type { GoogleAuthorizeResponse, UserAccounts } from '../../../frontend/src/api/wire/index.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { API_PREFIX } from '../options.js';
 import {
   checkIdentitySecret,

@@ -13,7 +13,8 @@ import { createSession, createThread, getSession, toggleShare, updateSession } f
 import { readJsonBody } from '../http/body.js';
 import { ValidationError, badRequest, notFound } from '../http/errors.js';
 import { pgnRefusal } from './games.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 
 export function register(router: Router): void {

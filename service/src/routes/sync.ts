@@ -4,7 +4,8 @@ import { usernameProblem } from '../auth/rules.js';
 import { requireUser } from '../auth/session.js';
 import { readJsonBody } from '../http/body.js';
 import { badRequest } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 import { syncAccount } from '../sites/sync.js';
 
