@@ -5,6 +5,7 @@ import type { AddressInfo } from 'node:net';
 import type { Db } from './db/database.js';
 import { HttpError } from './http/errors.js';
 import { applyCors, answerPreflight } from './http/cors.js';
+import { limitBody } from './http/body.js';
 import { sendHtml, sendJson } from './http/respond.js';
 import { publicPage } from './publicSite.js';
 import { Reply, Router } from './http/router.js';
@@ -89,6 +90,7 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
   const match = router.match(method, url.pathname.slice(API_PREFIX.length) || '/');
   if (match === null) throw new HttpError(404, 'Not Found');
   if (match === 'method') throw new HttpError(405, 'Method Not Allowed');
+  limitBody(req, match.bodyLimit);
 
   const result = await match.handler({ req, res, app, params: match.params, query: url.searchParams });
   if (res.headersSent) return;

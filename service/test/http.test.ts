@@ -49,6 +49,52 @@ describe('error shapes', () => {
   });
 });
 
+describe('body size per endpoint', () => {
+  const KiB = 1024;
+  // Each endpoint's cap: the largest body it can need. One byte more is refused with 413
+  // before it is parsed and before the sender is even asked who they are (no token here).
+  const CAPS: [string, string, number][] = [
+    ['POST', '/auth/login', 64 * KiB],
+    ['PUT', '/auth/me', 64 * KiB],
+    ['POST', '/games/sync', 64 * KiB],
+    ['POST', '/chat/message', 640 * KiB],
+    ['POST', '/games/import', 2048 * KiB],
+    ['POST', '/coaching-sessions/validate', 2048 * KiB],
+    ['POST', '/game-analysis/start', 2048 * KiB],
+  ];
+  const over = (limit: number) => `{"x":"${'y'.repeat(limit - 7)}"}`; // limit + 1 bytes
+  const expectTooLarge = async (res: Response, limit: number) => {
+    expect(res.status).toBe(413);
+    const size = limit % (1024 * KiB) === 0 ? `${limit / (1024 * KiB)} MiB` : `${limit / KiB} KiB`;
+    expect(await res.json()).toEqual({ detail: `Request body is larger than ${size}` });
+  };
+
+  it.each(CAPS)('%s %s refuses a declared length one byte over its cap', async (method, path, limit) => {
+    const res = await fetch(svc.base + path, { method, headers: { 'Content-Type': 'application/json' }, body: over(limit) });
+    await expectTooLarge(res, limit);
+  });
+
+  it.each(CAPS)('%s %s refuses an undeclared (chunked) body once its bytes pass the cap', async (method, path, limit) => {
+    const bytes = new TextEncoder().encode(over(limit));
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        for (let i = 0; i < bytes.length; i += 16 * KiB) controller.enqueue(bytes.slice(i, i + 16 * KiB));
+        controller.close();
+      },
+    });
+    const headers = { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` };
+    const res = await fetch(svc.base + path, { method, headers, body, duplex: 'half' } as RequestInit);
+    await expectTooLarge(res, limit);
+  });
+
+  it('reads a body at the cap and answers it on its merits', async () => {
+    const atCap = `{"email":"a@example.com","password":"p"${' '.repeat(64 * KiB - 40)}}`;
+    expect(Buffer.byteLength(atCap)).toBe(64 * KiB);
+    const res = await svc.call('POST', '/auth/login', { raw: atCap });
+    expect(res.status).toBe(401);
+  });
+});
+
 describe('cross-origin requests', () => {
   const preflight = (origin: string) =>
     fetch(`${svc.base}/games/import`, {

@@ -17,8 +17,11 @@ import { parseFields } from '../http/validate.js';
 import { openEventStream } from '../sse.js';
 import { asBadRequest } from './analysis.js';
 
+/** A question with the largest move tree allowed (nodes and moves), with room for JSON spacing. */
+const CHAT_BODY_LIMIT = 640 * 1024;
+
 export function register(router: Router): void {
-  router.add('POST', '/chat/message', ask);
+  router.add('POST', '/chat/message', ask, { bodyLimit: CHAT_BODY_LIMIT });
 }
 
 async function ask(ctx: RequestContext): Promise<void> {
