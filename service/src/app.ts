@@ -30,6 +30,7 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
     options,
     sites,
     signInLimiter: new RateLimiter({ limit: 10, windowMs: 60_000 }),
+    authorizeLimiter: new RateLimiter({ limit: 20, windowMs: 60_000 }),
     baseUrl: `http://127.0.0.1:${options.port}`,
   };
   const router = new Router();

@@ -13,6 +13,8 @@ export interface AppContext {
   options: ServiceOptions;
   sites: SiteClient | null;
   signInLimiter: RateLimiter;
+  /** Google sign-ins started per client address (each keeps a pending consent for minutes). */
+  authorizeLimiter: RateLimiter;
   /** The service's own address, e.g. http://127.0.0.1:8787 (set once listening). */
   baseUrl: string;
 }

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { checkIdentitySecret, createConsent, identityForEmail, peekConsent, renewConsent } from '../src/auth/googleStandIn.js';
+import { RateLimiter } from '../src/auth/rateLimit.js';
 import { setGoogleIdentity } from '../src/data/users.js';
 import { startService, type TestService } from './support/service.js';
 
@@ -9,6 +10,8 @@ const SECRET = 'stand-in secret';
 let svc: TestService;
 beforeAll(async () => {
   svc = await startService();
+  // These cases start many sign-ins from one address within a minute; the limit itself is tested on its own.
+  svc.app.context.authorizeLimiter = new RateLimiter({ limit: 10_000, windowMs: 60_000 });
 });
 afterAll(() => svc.close());
 

@@ -6,8 +6,9 @@ const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const PASSWORD_MIN = 8;
 export const PASSWORD_MAX = 256;
 
+/** The address as it is stored and shown: trimmed and NFKC-normalised (compared by `emailKey`). */
 export function checkEmail(email: string, field: string): string {
-  const trimmed = email.trim();
+  const trimmed = email.trim().normalize('NFKC');
   if (trimmed.length > 254 || !EMAIL.test(trimmed)) throw invalid(['body', field], 'Enter a valid e-mail address');
   return trimmed;
 }

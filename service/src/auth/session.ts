@@ -15,7 +15,8 @@ const unauthorized = () => new HttpError(401, 'Not authenticated', { 'WWW-Authen
 
 export function authenticate(ctx: RequestContext): Authenticated {
   const header = ctx.req.headers.authorization ?? '';
-  const match = /^Bearer ([A-Za-z0-9_-]{1,200})$/.exec(header);
+  // The scheme's name is not case-sensitive ("bearer" is as good as "Bearer").
+  const match = /^bearer +([A-Za-z0-9_-]{1,200})$/i.exec(header);
   if (!match) throw unauthorized();
   const hash = hashToken(match[1]);
   const found = findTokenOwner(ctx.app.db, hash);

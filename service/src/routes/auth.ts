@@ -14,9 +14,10 @@ import {
   findUserByEmail,
   findUserById,
   replaceUsernameList,
+  emailKey,
+  replacePasswordHash,
   revokeOtherTokens,
   setEmail,
-  setPasswordHash,
   updateFlags,
   userAccountsRecord,
   type User,
@@ -53,7 +54,7 @@ export function register(router: Router): void {
 }
 
 function throttleSignIn(ctx: RequestContext, email: string): void {
-  const wait = ctx.app.signInLimiter.hit(email.trim().toLowerCase());
+  const wait = ctx.app.signInLimiter.hit(emailKey(email));
   if (wait > 0) {
     throw new HttpError(429, `Too many sign-in attempts for this address. Please try again in ${wait} seconds.`, {
       'Retry-After': String(wait),
@@ -66,16 +67,21 @@ async function signUp(ctx: RequestContext): Promise<AuthTokenResponse> {
   throttleSignIn(ctx, body.email);
   const email = checkEmail(body.email, 'email');
   const password = checkNewPassword(body.password, 'password');
-  if (findUserByEmail(ctx.app.db, email)) throw conflict(EMAIL_TAKEN);
+  const db = ctx.app.db;
+  if (findUserByEmail(db, email)) throw conflict(EMAIL_TAKEN);
   const hash = await hashPassword(password);
-  const user = conflictOnDuplicate(() => createUser(ctx.app.db, { email, passwordHash: hash }), EMAIL_TAKEN);
+  // Looked up again with the insert, in one transaction: another sign-up may have taken the address meanwhile.
+  const user = db.transaction(() => {
+    if (findUserByEmail(db, email)) throw conflict(EMAIL_TAKEN);
+    return conflictOnDuplicate(() => createUser(db, { email, passwordHash: hash }), EMAIL_TAKEN);
+  })();
   return { access_token: issueAccessToken(ctx.app.db, user.id), token_type: 'bearer' };
 }
 
 async function signIn(ctx: RequestContext): Promise<AuthTokenResponse> {
   const body = parseFields(await readJsonBody(ctx.req), credentials);
   throttleSignIn(ctx, body.email);
-  const user = findUserByEmail(ctx.app.db, body.email.trim());
+  const user = findUserByEmail(ctx.app.db, body.email);
   const ok = user?.password_hash ? await verifyPassword(body.password, user.password_hash) : await verifyAgainstDummy(body.password);
   if (!user || !ok) throw new HttpError(401, 'Incorrect email or password');
   return { access_token: issueAccessToken(ctx.app.db, user.id), token_type: 'bearer' };
@@ -127,9 +133,11 @@ async function changePassword(ctx: RequestContext): Promise<void> {
   });
   await checkCurrentPassword(user, body.current_password);
   const hash = await hashPassword(checkNewPassword(body.new_password, 'new_password'));
-  ctx.app.db.transaction(() => {
-    setPasswordHash(ctx.app.db, user.id, hash);
-    revokeOtherTokens(ctx.app.db, user.id, tokenHash);
+  const db = ctx.app.db;
+  db.transaction(() => {
+    // Another change may have replaced the password since it was checked.
+    if (!replacePasswordHash(db, user.id, user.password_hash, hash)) throw badRequest('Current password is incorrect');
+    revokeOtherTokens(db, user.id, tokenHash);
   })();
 }
 
@@ -142,9 +150,12 @@ async function changeEmail(ctx: RequestContext): Promise<UserAccounts> {
   const email = checkEmail(body.new_email, 'new_email');
   if (!user.password_hash) throw badRequest('Set a password before changing your email address');
   await checkCurrentPassword(user, body.current_password);
-  const other = findUserByEmail(ctx.app.db, email);
-  if (other && other.id !== user.id) throw conflict(EMAIL_TAKEN);
-  conflictOnDuplicate(() => setEmail(ctx.app.db, user.id, email), EMAIL_TAKEN);
+  const db = ctx.app.db;
+  db.transaction(() => {
+    const other = findUserByEmail(db, email);
+    if (other && other.id !== user.id) throw conflict(EMAIL_TAKEN);
+    conflictOnDuplicate(() => setEmail(db, user.id, email), EMAIL_TAKEN);
+  })();
   return userAccountsRecord(ctx.app.db, findUserById(ctx.app.db, user.id)!);
 }
 

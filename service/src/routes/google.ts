@@ -36,6 +36,10 @@ function authorize(ctx: RequestContext): GoogleAuthorizeResponse {
   const { source } = parseQuery(ctx.query, {
     source: { type: 'string', required: true, enum: ['desktop', 'desktop-link'] as const },
   });
+  const wait = ctx.app.authorizeLimiter.hit(ctx.req.socket.remoteAddress ?? '');
+  if (wait > 0) {
+    throw new HttpError(429, `Too many Google sign-ins started. Please try again in ${wait} seconds.`, { 'Retry-After': String(wait) });
+  }
   const state = createConsent(ctx.app.db, source as 'desktop' | 'desktop-link');
   return { url: `${ctx.app.baseUrl}${API_PREFIX}${CONSENT_PATH}?state=${encodeURIComponent(state)}` };
 }
