@@ -5,7 +5,7 @@ import type { AddressInfo } from 'node:net';
 import type { Db } from './db/database.js';
 import { HttpError } from './http/errors.js';
 import { applyCors, answerPreflight } from './http/cors.js';
-import { limitBody } from './http/body.js';
+import { ClientAbortError, limitBody } from './http/body.js';
 import { sendHtml, sendJson } from './http/respond.js';
 import { publicPage } from './publicSite.js';
 import { Reply, Router } from './http/router.js';
@@ -103,6 +103,11 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
 }
 
 function fail(res: ServerResponse, err: unknown): void {
+  if (err instanceof ClientAbortError) {
+    process.stderr.write(`${res.req.method} ${(res.req.url ?? '').split('?')[0]}: ${err.message}\n`);
+    res.destroy();
+    return;
+  }
   if (res.headersSent) {
     res.destroy();
     return;

@@ -1,5 +1,6 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { connect } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { migrate, openDatabase } from '../src/db/database.js';
@@ -190,5 +191,31 @@ describe('request log', () => {
       process.stderr.write = write;
       await logged.close();
     }
+  });
+
+  it('logs an upload its client abandoned as one line, not as an internal error', async () => {
+    const lines: string[] = [];
+    const write = process.stderr.write.bind(process.stderr);
+    process.stderr.write = ((chunk: string | Uint8Array) => {
+      lines.push(String(chunk));
+      return true;
+    }) as typeof process.stderr.write;
+    try {
+      const { port } = new URL(svc.base);
+      const socket = connect(Number(port), '127.0.0.1');
+      await new Promise((r) => socket.once('connect', r));
+      socket.write(
+        `POST /api/v1/games/import HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ${token}\r\n` +
+          'Content-Type: application/json\r\nContent-Length: 100000\r\n\r\n{"pgn": "1. e4',
+      );
+      await new Promise((r) => setTimeout(r, 50));
+      socket.destroy();
+      await expect.poll(() => lines.join(''), { timeout: 5000 }).toContain('POST /api/v1/games/import: the client closed the connection while sending its body\n');
+      expect(lines.join('')).not.toMatch(/internal error|    at /);
+      expect(lines.filter((l) => l.includes('/games/import'))).toHaveLength(1);
+    } finally {
+      process.stderr.write = write;
+    }
+    expect((await svc.call('GET', '/auth/me', { token })).status).toBe(200);
   });
 });

@@ -36,6 +36,13 @@ export function requireMediaType(req: IncomingMessage, expected: string): void {
   throw new HttpError(415, `Request body must be sent as ${expected}`, { Connection: 'close' });
 }
 
+/** The client closed the connection before its body had arrived: nothing went wrong here. */
+export class ClientAbortError extends Error {
+  constructor() {
+    super('the client closed the connection while sending its body');
+  }
+}
+
 const tooLarge = (limit: number) => new HttpError(413, `Request body is larger than ${formatSize(limit)}`, { Connection: 'close' });
 
 /**
@@ -53,10 +60,15 @@ export async function readRawBody(req: IncomingMessage, limit = routeLimits.get(
   if (Number.isFinite(declared) && declared > limit) throw tooLarge(limit);
   const chunks: Buffer[] = [];
   let size = 0;
-  for await (const chunk of req as AsyncIterable<Buffer>) {
-    size += chunk.length;
-    if (size > limit) throw tooLarge(limit);
-    chunks.push(chunk);
+  try {
+    for await (const chunk of req as AsyncIterable<Buffer>) {
+      size += chunk.length;
+      if (size > limit) throw tooLarge(limit);
+      chunks.push(chunk);
+    }
+  } catch (err) {
+    if (err instanceof HttpError || !req.destroyed) throw err;
+    throw new ClientAbortError();
   }
   return Buffer.concat(chunks);
 }

@@ -6,7 +6,7 @@ import type {
   UserAccounts,
 } from '../../../frontend/src/api/wire/index.js';
 import { hashPassword, verifyAgainstDummy, verifyPassword } from '../auth/passwords.js';
-import { checkEmail, checkNewPassword, usernameProblem } from '../auth/rules.js';
+import { checkEmail, checkNewPassword, RAW_USERNAME_MAX, readUsername, requireUsername } from '../auth/rules.js';
 import { authenticate, issueAccessToken, requireUser } from '../auth/session.js';
 import {
   USERNAME_LISTS,
@@ -37,7 +37,7 @@ const credentials = {
 
 const EMAIL_TAKEN = 'An account with this email already exists';
 
-const usernameList: FieldRule = { type: 'string[]', maxItems: 100, itemMaxLength: 50 };
+const usernameList: FieldRule = { type: 'string[]', maxItems: 100, itemMaxLength: RAW_USERNAME_MAX };
 
 export function register(router: Router): void {
   router.add('POST', '/auth/register', signUp);
@@ -103,11 +103,14 @@ async function updateMe(ctx: RequestContext): Promise<UserAccounts> {
   for (const { field, platform } of USERNAME_LISTS) {
     const list = body[field] as string[] | undefined;
     if (!list) continue;
+    const names: string[] = [];
     list.forEach((raw, i) => {
-      const problem = raw.trim() === '' ? null : usernameProblem(platform, raw.trim());
+      if (raw.trim() === '') return; // an emptied row of the list
+      const { name, problem } = readUsername(platform, raw);
       if (problem) issues.push({ loc: ['body', field, i], msg: problem, type: 'value_error' });
+      else names.push(name);
     });
-    lists.set(field, list.map((n) => n.trim()).filter(Boolean));
+    lists.set(field, names);
   }
   if (issues.length) throw new ValidationError(issues.slice(0, 20));
   const db = ctx.app.db;
@@ -163,11 +166,10 @@ async function validatePlatformUsername(ctx: RequestContext): Promise<PlatformVa
   requireUser(ctx);
   const body = parseFields(await readJsonBody(ctx.req), {
     platform: { type: 'string', required: true, enum: ['lichess', 'chessdotcom'] as const },
-    username: { type: 'string', required: true, trim: true, maxLength: 100 },
+    username: { type: 'string', required: true, maxLength: RAW_USERNAME_MAX },
   });
   const platform = body.platform as 'lichess' | 'chessdotcom';
-  const problem = usernameProblem(platform, body.username);
-  if (problem) throw badRequest(problem);
-  const username = ctx.app.sites ? await ctx.app.sites.canonicalUsername(platform, body.username) : body.username;
+  const name = requireUsername(platform, body.username, ['body', 'username']);
+  const username = ctx.app.sites ? await ctx.app.sites.canonicalUsername(platform, name) : name;
   return { platform, username };
 }
