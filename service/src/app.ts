@@ -76,7 +76,8 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
 async function handle(router: Router, app: AppContext, req: IncomingMessage, res: ServerResponse): Promise<void> {
   const corsAllowed = applyCors(req, res, app.options.allowedOrigins);
   const url = new URL(req.url ?? '/', 'http://127.0.0.1');
-  const method = req.method ?? 'GET';
+  // HEAD is answered as GET; the server leaves out the body of an answer to HEAD.
+  const method = req.method === 'HEAD' ? 'GET' : (req.method ?? 'GET');
   if (method === 'OPTIONS' && req.headers['access-control-request-method']) {
     answerPreflight(res, corsAllowed);
     return;

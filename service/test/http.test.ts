@@ -1,3 +1,4 @@
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { connect } from 'node:net';
@@ -47,6 +48,25 @@ describe('error shapes', () => {
 
   it('serves nothing outside /api/v1', async () => {
     expect((await fetch(new URL('/auth/config', svc.base))).status).toBe(404);
+  });
+});
+
+describe('HEAD', () => {
+  it.each([
+    ['/auth/config', false, 200],
+    ['/auth/me', true, 200],
+    ['/games?limit=5', true, 200],
+    ['/auth/me', false, 401],
+    ['/nothing-here', true, 404],
+  ])('answers HEAD %s as GET without a body', async (path, signedIn, status) => {
+    const headers: Record<string, string> = signedIn ? { Authorization: `Bearer ${token}` } : {};
+    const get = await fetch(svc.base + path, { headers });
+    const getBody = await get.text();
+    const head = await fetch(svc.base + path, { method: 'HEAD', headers });
+    expect([get.status, head.status]).toEqual([status, status]);
+    expect(await head.text()).toBe('');
+    expect(head.headers.get('content-type')).toBe(get.headers.get('content-type'));
+    expect(Number(head.headers.get('content-length'))).toBe(Buffer.byteLength(getBody));
   });
 });
 
@@ -145,6 +165,24 @@ describe('database file', () => {
 });
 
 describe('command-line options', () => {
+  const run = (...args: string[]) =>
+    spawnSync(join('node_modules', '.bin', 'tsx'), ['src/main.ts', ...args], { encoding: 'utf8', timeout: 60_000 });
+
+  it.each([['--help'], ['-h']])('prints every option for %s and exits', (...args) => {
+    const res = run(...args);
+    expect(res.status).toBe(0);
+    for (const flag of ['--port N', '--db PATH', '--allow-origin ORIGIN', '--engines N', '--answer-pace-ms N', '--quiet', '--help']) {
+      expect(res.stdout).toContain(`  ${flag} `);
+    }
+    expect(res.stderr).toBe('');
+  });
+
+  it('names an unknown option and where the options are listed', () => {
+    const res = run('--bogus');
+    expect(res.status).toBe(2);
+    expect(res.stderr).toBe("coaching service: Unknown option '--bogus' (--help lists the options)\n");
+  });
+
   it('defaults to port 8787 and the user data folder', () => {
     const options = parseOptions([]);
     expect(options.port).toBe(8787);
