@@ -9,6 +9,9 @@ import { ClientAbortError, limitBody } from './http/body.js';
 import { sendHtml, sendJson } from './http/respond.js';
 import { publicPage } from './publicSite.js';
 import { Reply, Router } from './http/router.js';
+import { dirname, join } from 'node:path';
+import { LinkConfirmations } from './auth/linkConfirmation.js';
+import { Outbox } from './auth/mailbox.js';
 import { RateLimiter } from './auth/rateLimit.js';
 import { API_PREFIX, type ServiceOptions } from './options.js';
 import type { AppContext } from './context.js';
@@ -31,6 +34,8 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
     sites,
     signInLimiter: new RateLimiter({ limit: 10, windowMs: 60_000 }),
     authorizeLimiter: new RateLimiter({ limit: 20, windowMs: 60_000 }),
+    outbox: new Outbox(options.dbPath === ':memory:' ? null : join(dirname(options.dbPath), 'outbox')),
+    linkConfirmations: new LinkConfirmations(),
     baseUrl: `http://127.0.0.1:${options.port}`,
   };
   const router = new Router();

@@ -2,6 +2,8 @@
 // Routes, auth and the analysis services depend on these types, so they live apart from
 // the app that assembles them and from the router that dispatches to handlers.
 import type { IncomingMessage, ServerResponse } from 'node:http';
+import type { LinkConfirmations } from './auth/linkConfirmation.js';
+import type { Outbox } from './auth/mailbox.js';
 import type { RateLimiter } from './auth/rateLimit.js';
 import type { Db } from './db/database.js';
 import type { ServiceOptions } from './options.js';
@@ -15,6 +17,10 @@ export interface AppContext {
   signInLimiter: RateLimiter;
   /** Google sign-ins started per client address (each keeps a pending consent for minutes). */
   authorizeLimiter: RateLimiter;
+  /** Where messages to users' e-mail addresses go. */
+  outbox: Outbox;
+  /** Codes that confirm a Google address connected before addresses had passwords. */
+  linkConfirmations: LinkConfirmations;
   /** The service's own address, e.g. http://127.0.0.1:8787 (set once listening). */
   baseUrl: string;
 }
