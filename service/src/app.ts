@@ -5,24 +5,19 @@ import type { AddressInfo } from 'node:net';
 import type { Db } from './db/database.js';
 import { HttpError } from './http/errors.js';
 import { applyCors, answerPreflight } from './http/cors.js';
+import { ClientAbortError, limitBody } from './http/body.js';
 import { sendHtml, sendJson } from './http/respond.js';
 import { publicPage } from './publicSite.js';
 import { Reply, Router } from './http/router.js';
+import { dirname, join } from 'node:path';
+import { LinkConfirmations } from './auth/linkConfirmation.js';
+import { Outbox } from './auth/mailbox.js';
 import { RateLimiter } from './auth/rateLimit.js';
 import { API_PREFIX, type ServiceOptions } from './options.js';
+import type { AppContext } from './context.js';
 import type { SiteClient } from './sites.js';
 import { registerRoutes } from './routes/index.js';
 import { DOWNLOADS_PREFIX, serveDownload } from './downloads/site.js';
-
-/** Shared by every handler of one running service. */
-export interface AppContext {
-  db: Db;
-  options: ServiceOptions;
-  sites: SiteClient | null;
-  signInLimiter: RateLimiter;
-  /** The service's own address, e.g. http://127.0.0.1:8787 (set once listening). */
-  baseUrl: string;
-}
 
 export interface App {
   server: Server;
@@ -38,6 +33,9 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
     options,
     sites,
     signInLimiter: new RateLimiter({ limit: 10, windowMs: 60_000 }),
+    authorizeLimiter: new RateLimiter({ limit: 20, windowMs: 60_000 }),
+    outbox: new Outbox(options.dbPath === ':memory:' ? null : join(dirname(options.dbPath), 'outbox')),
+    linkConfirmations: new LinkConfirmations(),
     baseUrl: `http://127.0.0.1:${options.port}`,
   };
   const router = new Router();
@@ -83,7 +81,8 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
 async function handle(router: Router, app: AppContext, req: IncomingMessage, res: ServerResponse): Promise<void> {
   const corsAllowed = applyCors(req, res, app.options.allowedOrigins);
   const url = new URL(req.url ?? '/', 'http://127.0.0.1');
-  const method = req.method ?? 'GET';
+  // HEAD is answered as GET; the server leaves out the body of an answer to HEAD.
+  const method = req.method === 'HEAD' ? 'GET' : (req.method ?? 'GET');
   if (method === 'OPTIONS' && req.headers['access-control-request-method']) {
     answerPreflight(res, corsAllowed);
     return;
@@ -98,6 +97,7 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
   const match = router.match(method, url.pathname.slice(API_PREFIX.length) || '/');
   if (match === null) throw new HttpError(404, 'Not Found');
   if (match === 'method') throw new HttpError(405, 'Method Not Allowed');
+  limitBody(req, match.bodyLimit);
 
   const result = await match.handler({ req, res, app, params: match.params, query: url.searchParams });
   if (res.headersSent) return;
@@ -109,6 +109,11 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
 }
 
 function fail(res: ServerResponse, err: unknown): void {
+  if (err instanceof ClientAbortError) {
+    process.stderr.write(`${res.req.method} ${(res.req.url ?? '').split('?')[0]}: ${err.message}\n`);
+    res.destroy();
+    return;
+  }
   if (res.headersSent) {
     res.destroy();
     return;

@@ -2,14 +2,19 @@
 import { closeAnalysis, configureAnalysis } from './analysis/services.js';
 import { createApp } from './app.js';
 import { openDatabase } from './db/database.js';
-import { parseOptions } from './options.js';
+import { parseOptions, USAGE, wantsHelp } from './options.js';
 import { createSiteClient, siteAddressesOf } from './sites/client.js';
+
+if (wantsHelp(process.argv.slice(2))) {
+  process.stdout.write(USAGE);
+  process.exit(0);
+}
 
 let options;
 try {
   options = parseOptions(process.argv.slice(2));
 } catch (err) {
-  process.stderr.write(`coaching service: ${(err as Error).message}\n`);
+  process.stderr.write(`coaching service: ${(err as Error).message} (--help lists the options)\n`);
   process.exit(2);
 }
 

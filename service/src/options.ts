@@ -70,27 +70,53 @@ const SITE_FLAGS = [
 
 const isWebAddress = (value: string) => URL.canParse(value) && ['http:', 'https:'].includes(new URL(value).protocol);
 
+const FLAGS = {
+  port: { type: 'string' },
+  db: { type: 'string' },
+  'allow-origin': { type: 'string', multiple: true },
+  'min-desktop-version': { type: 'string' },
+  'desktop-version': { type: 'string' },
+  downloads: { type: 'string' },
+  'lichess-url': { type: 'string' },
+  'chessdotcom-url': { type: 'string' },
+  'chessdotcom-web-url': { type: 'string' },
+  'chessgames-url': { type: 'string' },
+  engines: { type: 'string' },
+  'answer-pace-ms': { type: 'string' },
+  quiet: { type: 'boolean' },
+} as const;
+
+/** One line per option for --help: what it takes and what it does. */
+const FLAG_HELP: Record<keyof typeof FLAGS, [string, string]> = {
+  port: ['N', 'port to listen on at 127.0.0.1 (default 8787; 0 picks a free one)'],
+  db: ['PATH', 'SQLite database file (default: the user data folder)'],
+  'allow-origin': ['ORIGIN', `page origin allowed to call the API (repeatable; default ${APP_ORIGIN})`],
+  'min-desktop-version': ['X.Y.Z', 'lowest desktop version the service accepts'],
+  'desktop-version': ['X.Y.Z', 'latest published desktop version'],
+  downloads: ['DIR', 'folder served as the download site under /downloads/'],
+  'lichess-url': ['URL', 'address of Lichess'],
+  'chessdotcom-url': ['URL', "address of Chess.com's public API"],
+  'chessdotcom-web-url': ['URL', "address of Chess.com's game pages"],
+  'chessgames-url': ['URL', 'address of Chessgames.com'],
+  engines: ['N', 'engine processes, 1 to 64 (default: one per core)'],
+  'answer-pace-ms': ['N', "pause between the pieces of a coach's answer, 0 to 1000 ms"],
+  quiet: ['', 'no request log on standard error'],
+};
+
+export const USAGE = [
+  'Usage: coaching service [options]',
+  '',
+  ...Object.entries(FLAG_HELP).map(([flag, [value, text]]) => `  ${`--${flag}${value ? ` ${value}` : ''}`.padEnd(30)}${text}`),
+  `  ${'--help'.padEnd(30)}print these options and exit`,
+  '',
+].join('\n');
+
+/** True when the command line asks for the options' description. */
+export const wantsHelp = (argv: string[]) => argv.includes('--help') || argv.includes('-h');
+
 /** Parses argv; throws an Error with a readable message on bad input. */
 export function parseOptions(argv: string[]): ServiceOptions {
-  const { values } = parseArgs({
-    args: argv,
-    strict: true,
-    options: {
-      port: { type: 'string' },
-      db: { type: 'string' },
-      'allow-origin': { type: 'string', multiple: true },
-      'min-desktop-version': { type: 'string' },
-      'desktop-version': { type: 'string' },
-      downloads: { type: 'string' },
-      'lichess-url': { type: 'string' },
-      'chessdotcom-url': { type: 'string' },
-      'chessdotcom-web-url': { type: 'string' },
-      'chessgames-url': { type: 'string' },
-      engines: { type: 'string' },
-      'answer-pace-ms': { type: 'string' },
-      quiet: { type: 'boolean' },
-    },
-  });
+  const { values } = parseArgs({ args: argv, strict: true, options: FLAGS });
   const options = defaultOptions();
   if (values.port !== undefined) {
     const port = Number(values.port);

@@ -178,13 +178,13 @@ describe('configuration and username check', () => {
   it.each([
     ['lichess', ' DrNykterstein ', 200, 'DrNykterstein'],
     ['chessdotcom', 'Hikaru', 200, 'Hikaru'],
-    ['lichess', 'a', 400, '"a" is not a valid Lichess username'],
-    ['chessdotcom', 'bad name!', 400, '"bad name!" is not a valid Chess.com username'],
+    ['lichess', 'a', 422, '"a" is not a valid Lichess username'],
+    ['chessdotcom', 'bad name!', 422, '"bad name!" is not a valid Chess.com username'],
   ])('checks the shape of a %s username %j', async (platform, username, status, expected) => {
     const token = await svc.signUp();
     const res = await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username } });
     expect(res.status).toBe(status);
-    expect(status === 200 ? res.body.username : res.body.detail).toBe(expected);
+    expect(status === 200 ? res.body.username : res.body.detail[0].msg).toBe(expected);
   });
 
   describe('one username rule for checking, profile lists and synchronising', () => {
@@ -204,13 +204,15 @@ describe('configuration and username check', () => {
       ['lichess', 'x'.repeat(31), `"${'x'.repeat(31)}"`],
       ['chessdotcom', 'x'.repeat(50), `"${'x'.repeat(40)}…"`],
       ['chessdotcom', '<b>bold</b>', '"<b>bold</b>"'],
-    ] as const)('refuses the %s name %j everywhere with the same reason', async (platform, username, shown) => {
+      ['lichess', ` ${'x'.repeat(101)} `, null],
+    ] as const)('refuses the %s name %j everywhere with the same reason and status', async (platform, username, shown) => {
       const token = await svc.signUp();
-      const reason = `${shown} is not a valid ${name(platform)} username`;
+      const reason = shown === null ? 'String should have at most 100 characters' : `${shown} is not a valid ${name(platform)} username`;
+      const refusal = [{ loc: ['body', 'username'], msg: reason, type: 'value_error' }];
       const checked = await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username } });
-      expect([checked.status, checked.body.detail]).toEqual([400, reason]);
+      expect([checked.status, checked.body.detail]).toEqual([422, refusal]);
       const synced = await svc.call('POST', '/games/sync', { token, body: { platform, username } });
-      expect([synced.status, synced.body.detail]).toEqual([400, reason]);
+      expect([synced.status, synced.body.detail]).toEqual([422, refusal]);
       for (const field of FIELDS[platform]) {
         const stored = await svc.call('PUT', '/auth/me', { token, body: { [field]: ['Fine_Name', username], show_onboarding_wizard: false } });
         expect(stored.status).toBe(422);
@@ -227,14 +229,16 @@ describe('configuration and username check', () => {
       ['lichess', 'Dr-Nyk_3'],
       ['chessdotcom', 'abc'],
       ['chessdotcom', 'x'.repeat(25)],
-    ] as const)('accepts the %s name %j everywhere', async (platform, username) => {
+      ['lichess', `${' '.repeat(40)}DrNykterstein${' '.repeat(40)}`],
+    ] as const)('accepts the %s name %j everywhere, trimmed', async (platform, padded) => {
       const token = await svc.signUp();
-      expect((await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username } })).body).toEqual({ platform, username });
+      const username = padded.trim();
+      expect((await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username: padded } })).body).toEqual({ platform, username });
       // This service has no chess sites to talk to: past the name check, synchronising says so.
-      const synced = await svc.call('POST', '/games/sync', { token, body: { platform, username } });
+      const synced = await svc.call('POST', '/games/sync', { token, body: { platform, username: padded } });
       expect(synced.body.detail).toBe('Synchronising games is not available');
       for (const field of FIELDS[platform]) {
-        expect((await svc.call('PUT', '/auth/me', { token, body: { [field]: [` ${username} `, ''] } })).body[field]).toEqual([username]);
+        expect((await svc.call('PUT', '/auth/me', { token, body: { [field]: [` ${padded} `, ''] } })).body[field]).toEqual([username]);
       }
     });
   });

@@ -189,6 +189,20 @@ describe('streamed coach answer', () => {
     for (const answer of [whole, stored]) expect(answer).toMatch(/<followup [^>]*\/>\s+_Composed on this computer[^\n]*_$/);
   });
 
+  it('tells in plain words that a conversation deleted while its answer streams keeps no answer', async () => {
+    const session = await svc.call('POST', '/coaching-sessions', { token, body: { root_fen: START } });
+    const doomed = (await svc.call('POST', `/coaching-sessions/${session.body.id}/conversations`, { token })).body.conversation_id;
+    let deleted: Promise<{ status: number }> | null = null;
+    const res = await readStream(`${svc.base}/chat/message`, {
+      method: 'POST', token, body: { session_id: doomed, message: 'Plan?', fen: AFTER_E4_E5 },
+      onEvent: (e) => void (e.type === 'chunk' && (deleted ??= svc.call('DELETE', `/chat/sessions/${doomed}`, { token }))),
+    });
+    expect((await deleted!).status).toBe(204);
+    const last = res.events.at(-1);
+    expect(last).toEqual({ type: 'error', message: 'This conversation was deleted, so the answer was not kept.' });
+    expect(res.text).not.toMatch(/constraint|SQLITE/i);
+  });
+
   it.each([
     ['an unknown thread', { session_id: 'nope', message: 'hi', fen: START }, 404, 'Conversation not found'],
     ['an invalid FEN', { message: 'hi', fen: 'xx w - - 0 1' }, 400, null],

@@ -68,12 +68,20 @@ describe('importing a PGN', () => {
     ['nothing', '   ', /^Field required|PGN is empty$/],
     ['two games in one text', '[Event "a"]\n\n1. e4 *\n\n[Event "b"]\n\n1. d4 *', /^Invalid PGN/],
     ['a broken FEN header', '[FEN "not a fen"]\n\n*', /^Invalid PGN/],
+    ['a header value over 4 KB', `[Event "${'x'.repeat(5000)}"]\n\n1. e4 *`, /^Invalid PGN: the Event header on line 1 is longer than 4096 characters$/],
+    ['a header that is not one', '[Event x]\n\n1. e4 *', /^Invalid PGN: the header on line 1 is not written as \[Name "value"\]$/],
   ])('refuses a PGN with %s', async (_case, pgn, message) => {
     const token = await svc.signUp();
     const res = await svc.call('POST', '/games/import', { token, body: { pgn } });
     expect(res.status).toBe(400);
     expect(res.body.detail).toMatch(message);
     expect((await svc.call('GET', '/games', { token })).body).toEqual([]);
+  });
+
+  it('keeps a header value just under 4 KB', async () => {
+    const token = await svc.signUp();
+    const res = await svc.call('POST', '/games/import', { token, body: { pgn: `[Event "${'x'.repeat(4000)}"]\n\n1. e4 *` } });
+    expect(res.status).toBe(200);
   });
 
   it('stores a game once when the same text is imported again, and keeps "the user played it"', async () => {

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { checkIdentitySecret, createConsent, identityForEmail, peekConsent, renewConsent } from '../src/auth/googleStandIn.js';
-import { setGoogleIdentity } from '../src/data/users.js';
+import { RateLimiter } from '../src/auth/rateLimit.js';
+import { createUser, setGoogleIdentity } from '../src/data/users.js';
 import { startService, type TestService } from './support/service.js';
 
 /** The stand-in password the tests give every address unless a case says otherwise. */
@@ -9,6 +10,8 @@ const SECRET = 'stand-in secret';
 let svc: TestService;
 beforeAll(async () => {
   svc = await startService();
+  // These cases start many sign-ins from one address within a minute; the limit itself is tested on its own.
+  svc.app.context.authorizeLimiter = new RateLimiter({ limit: 10_000, windowMs: 60_000 });
 });
 afterAll(() => svc.close());
 
@@ -268,6 +271,50 @@ describe('Google stand-in identities', () => {
     expect((await signIn(early.email, 'squatter secret')).status).toBe(401);
     const owner = await signIn(early.email, 'owner secret');
     expect((await svc.call('GET', '/auth/me', { token: tokenOf(owner.location, 'auth') })).body.email).toBe('early@example.com');
+  });
+
+  it("asks for a code sent to the account's own address before anyone claims an address connected to an account without a password", async () => {
+    const early = identityForEmail('pre.password@gmail.com');
+    const account = createUser(svc.db, { email: 'pre.password@example.com', passwordHash: null, google: early });
+    const codes = () => svc.app.context.outbox.messagesTo(account.email).map((m) => /code on the sign-in page: (\d{8})/.exec(m.text)![1]);
+    const send = async (state: string, secret: string, code?: string) => {
+      const res = await fetch(`${svc.base}/auth/google/consent`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams({ state, email: early.email, secret, ...(code === undefined ? {} : { code }) }),
+        redirect: 'manual',
+      });
+      return { status: res.status, location: res.headers.get('location'), html: await res.text() };
+    };
+
+    // Knowing the address gets a squatter a form asking for a code it never sees.
+    const asked = await send(await startConsent('desktop'), 'squatter secret');
+    expect([asked.status, asked.location]).toEqual([200, null]);
+    expect(asked.html).toContain('name="code"');
+    expect(asked.html).toContain('p***@example.com');
+    expect(asked.html).not.toContain(account.email);
+    expect(codes()).toHaveLength(1);
+    let html = asked.html;
+    for (const wrong of ['00000000', '', 'not a code']) {
+      const refused = await send(formState(html), 'squatter secret', wrong);
+      expect(refused.location).toBeNull();
+      expect(refused.html).toContain('name="code"');
+      html = refused.html;
+    }
+    expect(await checkIdentitySecret(svc.db, early.subject, 'squatter secret')).toBe('new');
+
+    // The account's owner reads the message and claims the address with the code.
+    const asOwner = await send(await startConsent('desktop'), 'owner secret');
+    const code = codes().at(-1)!;
+    expect(code).toMatch(/^\d{8}$/);
+    const done = await send(formState(asOwner.html), 'owner secret', code);
+    expect(done.status).toBe(303);
+    expect(svc.userId(tokenOf(done.location, 'auth'))).toBe(account.id);
+    expect(await checkIdentitySecret(svc.db, early.subject, 'owner secret')).toBe('match');
+    // From then on the address's password is enough, and the code cannot be used again.
+    expect((await signIn(early.email, 'owner secret')).status).toBe(303);
+    expect((await send(await startConsent('desktop'), 'owner secret', code)).status).toBe(303);
+    expect((await signIn(early.email, 'squatter secret')).status).toBe(401);
   });
 
   it('lets a consent state expire', async () => {

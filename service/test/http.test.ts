@@ -1,5 +1,7 @@
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { connect } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { migrate, openDatabase } from '../src/db/database.js';
@@ -46,6 +48,71 @@ describe('error shapes', () => {
 
   it('serves nothing outside /api/v1', async () => {
     expect((await fetch(new URL('/auth/config', svc.base))).status).toBe(404);
+  });
+});
+
+describe('HEAD', () => {
+  it.each([
+    ['/auth/config', false, 200],
+    ['/auth/me', true, 200],
+    ['/games?limit=5', true, 200],
+    ['/auth/me', false, 401],
+    ['/nothing-here', true, 404],
+  ])('answers HEAD %s as GET without a body', async (path, signedIn, status) => {
+    const headers: Record<string, string> = signedIn ? { Authorization: `Bearer ${token}` } : {};
+    const get = await fetch(svc.base + path, { headers });
+    const getBody = await get.text();
+    const head = await fetch(svc.base + path, { method: 'HEAD', headers });
+    expect([get.status, head.status]).toEqual([status, status]);
+    expect(await head.text()).toBe('');
+    expect(head.headers.get('content-type')).toBe(get.headers.get('content-type'));
+    expect(Number(head.headers.get('content-length'))).toBe(Buffer.byteLength(getBody));
+  });
+});
+
+describe('body size per endpoint', () => {
+  const KiB = 1024;
+  // Each endpoint's cap: the largest body it can need. One byte more is refused with 413
+  // before it is parsed and before the sender is even asked who they are (no token here).
+  const CAPS: [string, string, number][] = [
+    ['POST', '/auth/login', 64 * KiB],
+    ['PUT', '/auth/me', 64 * KiB],
+    ['POST', '/games/sync', 64 * KiB],
+    ['POST', '/chat/message', 640 * KiB],
+    ['POST', '/games/import', 2048 * KiB],
+    ['POST', '/coaching-sessions/validate', 2048 * KiB],
+    ['POST', '/game-analysis/start', 2048 * KiB],
+  ];
+  const over = (limit: number) => `{"x":"${'y'.repeat(limit - 7)}"}`; // limit + 1 bytes
+  const expectTooLarge = async (res: Response, limit: number) => {
+    expect(res.status).toBe(413);
+    const size = limit % (1024 * KiB) === 0 ? `${limit / (1024 * KiB)} MiB` : `${limit / KiB} KiB`;
+    expect(await res.json()).toEqual({ detail: `Request body is larger than ${size}` });
+  };
+
+  it.each(CAPS)('%s %s refuses a declared length one byte over its cap', async (method, path, limit) => {
+    const res = await fetch(svc.base + path, { method, headers: { 'Content-Type': 'application/json' }, body: over(limit) });
+    await expectTooLarge(res, limit);
+  });
+
+  it.each(CAPS)('%s %s refuses an undeclared (chunked) body once its bytes pass the cap', async (method, path, limit) => {
+    const bytes = new TextEncoder().encode(over(limit));
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        for (let i = 0; i < bytes.length; i += 16 * KiB) controller.enqueue(bytes.slice(i, i + 16 * KiB));
+        controller.close();
+      },
+    });
+    const headers = { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` };
+    const res = await fetch(svc.base + path, { method, headers, body, duplex: 'half' } as RequestInit);
+    await expectTooLarge(res, limit);
+  });
+
+  it('reads a body at the cap and answers it on its merits', async () => {
+    const atCap = `{"email":"a@example.com","password":"p"${' '.repeat(64 * KiB - 40)}}`;
+    expect(Buffer.byteLength(atCap)).toBe(64 * KiB);
+    const res = await svc.call('POST', '/auth/login', { raw: atCap });
+    expect(res.status).toBe(401);
   });
 });
 
@@ -98,6 +165,24 @@ describe('database file', () => {
 });
 
 describe('command-line options', () => {
+  const run = (...args: string[]) =>
+    spawnSync(join('node_modules', '.bin', 'tsx'), ['src/main.ts', ...args], { encoding: 'utf8', timeout: 60_000 });
+
+  it.each([['--help'], ['-h']])('prints every option for %s and exits', (...args) => {
+    const res = run(...args);
+    expect(res.status).toBe(0);
+    for (const flag of ['--port N', '--db PATH', '--allow-origin ORIGIN', '--engines N', '--answer-pace-ms N', '--quiet', '--help']) {
+      expect(res.stdout).toContain(`  ${flag} `);
+    }
+    expect(res.stderr).toBe('');
+  });
+
+  it('names an unknown option and where the options are listed', () => {
+    const res = run('--bogus');
+    expect(res.status).toBe(2);
+    expect(res.stderr).toBe("coaching service: Unknown option '--bogus' (--help lists the options)\n");
+  });
+
   it('defaults to port 8787 and the user data folder', () => {
     const options = parseOptions([]);
     expect(options.port).toBe(8787);
@@ -144,5 +229,31 @@ describe('request log', () => {
       process.stderr.write = write;
       await logged.close();
     }
+  });
+
+  it('logs an upload its client abandoned as one line, not as an internal error', async () => {
+    const lines: string[] = [];
+    const write = process.stderr.write.bind(process.stderr);
+    process.stderr.write = ((chunk: string | Uint8Array) => {
+      lines.push(String(chunk));
+      return true;
+    }) as typeof process.stderr.write;
+    try {
+      const { port } = new URL(svc.base);
+      const socket = connect(Number(port), '127.0.0.1');
+      await new Promise((r) => socket.once('connect', r));
+      socket.write(
+        `POST /api/v1/games/import HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer ${token}\r\n` +
+          'Content-Type: application/json\r\nContent-Length: 100000\r\n\r\n{"pgn": "1. e4',
+      );
+      await new Promise((r) => setTimeout(r, 50));
+      socket.destroy();
+      await expect.poll(() => lines.join(''), { timeout: 5000 }).toContain('POST /api/v1/games/import: the client closed the connection while sending its body\n');
+      expect(lines.join('')).not.toMatch(/internal error|    at /);
+      expect(lines.filter((l) => l.includes('/games/import'))).toHaveLength(1);
+    } finally {
+      process.stderr.write = write;
+    }
+    expect((await svc.call('GET', '/auth/me', { token })).status).toBe(200);
   });
 });

@@ -18,6 +18,11 @@ describe('legal positions', () => {
     ['a double check', '4k3/8/5N2/8/8/8/8/4RK2 b - - 0 1'],
     ['three queens for two missing pawns', '4k3/8/8/8/8/8/PPPPPP2/QQQ1K3 w - - 0 1'],
     ['two bishops on one colour after a promotion', '4k3/8/8/8/8/8/1PPPPPPP/2B1KB1B w - - 0 1'],
+    ['a double check by two rooks after a promotion with capture', '4R3/R3k3/8/8/8/8/8/4K3 b - - 0 1'],
+    ['a check by the pawn that just moved two squares', '4k3/8/8/3p4/4K3/8/8/8 w - d6 0 2'],
+    ['a check along the line a double step opened', '4b2k/8/8/1K1p4/8/8/8/8 w - d6 0 2'],
+    ['doubled pawns after a capture', 'rnbqkbn1/pppppppp/8/8/8/5P2/PPPPPP1P/RNBQKBNR w KQq - 0 5'],
+    ['a half-move clock as high as the moves allow', '4k3/8/8/8/8/8/8/4K3 b - - 11 6'],
     ['odd blanks around the fields', '  4k3/8/8/8/8/8/8/4K3   w  -  - 0 1 '],
   ])('accepts %s', (_, fen) => {
     expect(positionProblem(fen)).toBeNull();
@@ -41,6 +46,18 @@ describe('legal positions', () => {
     ['seventeen pieces', '4k3/8/8/8/NNNN4/PPPPPPPP/RNBQKBNR/8 w - - 0 1', /white has 20 pieces/],
     ['promoted pieces beyond the missing pawns', '4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1', /more promoted pieces \(1\) than missing pawns \(0\)/],
     ['two light-square bishops with all pawns', '4k3/8/8/8/8/8/PPPPPPPP/1B1BK3 w - - 0 1', /more promoted pieces/],
+    ['a double check by two knights', '8/8/8/2n3n1/4K3/8/8/k7 w - - 0 1', /white is in check from two knights at once/],
+    ['a double check by two pawns', '7k/8/8/3p1p2/4K3/8/8/8 w - - 0 2', /check from two pawns at once/],
+    ['a double check by two bishops', '7k/8/2b3b1/8/4K3/8/8/8 w - - 0 2', /check from two bishops at once/],
+    ['a double check by a knight and a pawn', '7k/8/8/2np4/4K3/8/8/8 w - - 0 2', /check from a knight and a pawn at once/],
+    ['a double check by two rooks on one file', '4r2k/8/8/8/4K3/8/8/4r3 w - - 0 2', /two rooks on one line through the king/],
+    ['a double check by two rooks on one rank', '7k/8/8/8/r3K2r/8/8/8 w - - 0 2', /two rooks on one line through the king/],
+    ['a check by a pawn that has not moved', 'k7/4p3/5K2/8/8/8/8/8 w - - 0 1', /black pawn on e7, which has not moved/],
+    ['an en-passant square while in check along a line the double step cannot have opened', '4r2k/8/8/3p4/8/8/8/4K3 w - d6 0 2', /en-passant square on d6 while in check/],
+    ['an en-passant square with a half-move clock above 0', 'rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 1 3', /half-move clock is 1, not 0/],
+    ['doubled pawns while the other side has all its pieces', 'rnbqkbnr/pppppppp/8/8/8/5P2/PPPPPP1P/RNBQKBNR w KQkq - 0 5', /white's pawns need 1 capture .* black has lost 0 pieces/],
+    ['a promoted piece while no piece has been captured', 'rnbqkbnr/pppppppp/8/8/8/3Q4/PPPPPP1P/RNBQKBNR w KQkq - 0 5', /white has a promoted piece/],
+    ['a half-move clock above the moves played', '4k3/8/8/8/8/8/8/4K3 w - - 11 6', /half-move clock \(11\) counts more moves than move 6 allows \(10\)/],
     ['move counters that are not whole numbers', '4k3/8/8/8/8/8/8/4K3 w - - 1x 1', /move counters/],
     ['a move counter past any game', '4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999', /move counters/],
     ['five fields', '4k3/8/8/8/8/8/8/4K3 w - - 0', /^Invalid FEN/],
@@ -72,6 +89,7 @@ describe('every endpoint applies the same check', () => {
 
   const CASTLING_WITHOUT_ROOKS = '4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1';
   const OPPONENT_IN_CHECK = '4k3/8/8/8/8/8/8/4RK2 w - - 0 1';
+  const TWO_KNIGHTS_CHECK = '8/8/8/2n3n1/4K3/8/8/k7 w - - 0 1';
   const inPgn = (fen: string) => `[SetUp "1"]\n[FEN "${fen}"]\n\n1. Kf2 *`;
 
   type Ask = (fen: string) => Promise<{ status: number; detail: string }>;
@@ -101,7 +119,8 @@ describe('every endpoint applies the same check', () => {
   ];
 
   it.each(endpoints)('%s refuses illegal positions with a 400 and the reason', async (_, ask, prefix) => {
-    for (const [fen, reason] of [[CASTLING_WITHOUT_ROOKS, /castle kingside/], [OPPONENT_IN_CHECK, /not to move is in check/]] as const) {
+    const refused = [[CASTLING_WITHOUT_ROOKS, /castle kingside/], [OPPONENT_IN_CHECK, /not to move is in check/], [TWO_KNIGHTS_CHECK, /two knights/]] as const;
+    for (const [fen, reason] of refused) {
       const answer = await ask(fen);
       expect(answer.status).toBe(400);
       expect(answer.detail).toMatch(prefix);

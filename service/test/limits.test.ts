@@ -133,9 +133,10 @@ describe('move trees sent with a question', () => {
     readStream(`${svc.base}/chat/message`, { method: 'POST', token, body: { session_id: threadId, message: 'Plan?', fen: START_FEN, move_tree: moveTree, ...extra } });
 
   it.each([
-    ['one line of 200,000 moves', [node(0, shuffleMoves(200_000))], 422, ['body', 'move_tree', 0, 'moves']],
+    ['one line of 200,000 moves (1.2 MB)', [node(0, shuffleMoves(200_000))], 413, 'Request body is larger than 640 KiB'],
+    ['one line over the move limit', [node(0, shuffleMoves(MAX_TREE_MOVES + 1))], 422, ['body', 'move_tree', 0, 'moves']],
     ['more nodes than the limit', Array.from({ length: 5001 }, (_, i) => node(i, [])), 422, ['body', 'move_tree']],
-    ['more moves than the limit over several nodes', [0, 1, 2].map((i) => node(i, shuffleMoves(2000))), 413, null],
+    ['more moves than the limit over several nodes', [0, 1, 2].map((i) => node(i, shuffleMoves(2000))), 413, `The move tree has more than ${MAX_TREE_MOVES} moves`],
     ['a node without moves', [{ nodeId: 0, parentNodeId: -1, edgeNodeIndex: 0 }], 422, ['body', 'move_tree', 0, 'moves']],
     ['a node id that is no integer', [{ ...node(0, []), nodeId: 1e30 }], 422, ['body', 'move_tree', 0, 'nodeId']],
     ['a tree that is not a list', { nodes: [] }, 422, ['body', 'move_tree']],
@@ -144,8 +145,8 @@ describe('move trees sent with a question', () => {
     expect(res.status).toBe(status);
     expect(res.events).toEqual([]);
     const detail = JSON.parse(res.text).detail;
-    if (loc) expect(detail[0].loc).toEqual(loc);
-    else expect(detail).toBe(`The move tree has more than ${MAX_TREE_MOVES} moves`);
+    if (Array.isArray(loc)) expect(detail[0].loc).toEqual(loc);
+    else expect(detail).toBe(loc);
   });
 
   it('answers other requests while the longest allowed line is walked', async () => {

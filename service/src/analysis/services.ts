@@ -1,6 +1,6 @@
 // The engine pool, analysis settings and job registries of one running service.
 import type { GameJobEvent, PositionJobEvent } from '../../../frontend/src/api/wire/analysis.js';
-import type { AppContext } from '../app.js';
+import type { AppContext } from '../context.js';
 import { EnginePool, type EnginePoolOptions, type SearchBudget } from '../engine/pool.js';
 import { JobRegistry, type Job } from '../sse.js';
 

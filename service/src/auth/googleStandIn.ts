@@ -7,6 +7,7 @@
 import type { GoogleAuthorizeSource } from '../../../frontend/src/api/wire/index.js';
 import type { Db } from '../db/database.js';
 import { nowIso } from '../data/ids.js';
+import { emailKey } from '../data/users.js';
 import { hashPassword, verifyAgainstDummy, verifyPassword } from './passwords.js';
 import { hashToken, newToken } from './tokens.js';
 
@@ -17,7 +18,7 @@ export interface GoogleIdentity {
   email: string;
 }
 
-export const identityForEmail = (email: string): GoogleIdentity => ({ subject: `local:${email.toLowerCase()}`, email });
+export const identityForEmail = (email: string): GoogleIdentity => ({ subject: `local:${emailKey(email)}`, email });
 
 /** An identity's password check: 'new' when the address has never been used here. */
 export type SecretCheck = 'new' | 'match' | 'wrong';

@@ -6,8 +6,9 @@ const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 export const PASSWORD_MIN = 8;
 export const PASSWORD_MAX = 256;
 
+/** The address as it is stored and shown: trimmed and NFKC-normalised (compared by `emailKey`). */
 export function checkEmail(email: string, field: string): string {
-  const trimmed = email.trim();
+  const trimmed = email.trim().normalize('NFKC');
   if (trimmed.length > 254 || !EMAIL.test(trimmed)) throw invalid(['body', field], 'Enter a valid e-mail address');
   return trimmed;
 }
@@ -41,4 +42,26 @@ export function usernameProblem(platform: Platform, username: string): string | 
   if (isUsernameShape(platform, username)) return null;
   const shown = username.length > NAME_ECHO ? `${username.slice(0, NAME_ECHO)}…` : username;
   return `"${shown}" is not a valid ${siteName(platform)} username`;
+}
+
+/** Longer than any site's names: refused by its length alone, without echoing it. */
+const USERNAME_MAX = 100;
+/** What a request may carry as one name before trimming; the body's own cap bounds the rest. */
+export const RAW_USERNAME_MAX = 1000;
+
+/**
+ * Reads a chess-site username wherever one arrives (checking it, a profile list, synchronising):
+ * trimmed first, then one rule, and a refusal is one 422 naming the field.
+ */
+export function readUsername(platform: Platform, raw: string): { name: string; problem: string | null } {
+  const name = raw.trim();
+  const problem = name.length > USERNAME_MAX ? `String should have at most ${USERNAME_MAX} characters` : usernameProblem(platform, name);
+  return { name, problem };
+}
+
+/** The trimmed name of a username field, or a 422 naming the field and the reason. */
+export function requireUsername(platform: Platform, raw: string, loc: (string | number)[]): string {
+  const { name, problem } = readUsername(platform, raw);
+  if (problem) throw invalid(loc, problem);
+  return name;
 }

@@ -3,7 +3,7 @@ import { timingSafeEqual } from 'node:crypto';
 import type { Db } from '../db/database.js';
 import { findTokenOwner, insertToken, type User } from '../data/users.js';
 import { HttpError } from '../http/errors.js';
-import type { RequestContext } from '../http/router.js';
+import type { RequestContext } from '../context.js';
 import { hashToken, newToken } from './tokens.js';
 
 export interface Authenticated {
@@ -15,7 +15,8 @@ const unauthorized = () => new HttpError(401, 'Not authenticated', { 'WWW-Authen
 
 export function authenticate(ctx: RequestContext): Authenticated {
   const header = ctx.req.headers.authorization ?? '';
-  const match = /^Bearer ([A-Za-z0-9_-]{1,200})$/.exec(header);
+  // The scheme's name is not case-sensitive ("bearer" is as good as "Bearer").
+  const match = /^bearer +([A-Za-z0-9_-]{1,200})$/i.exec(header);
   if (!match) throw unauthorized();
   const hash = hashToken(match[1]);
   const found = findTokenOwner(ctx.app.db, hash);

@@ -1,44 +1,15 @@
 // Whether a FEN describes a position that can arise in a game of chess. Every position that
 // comes from outside passes this one check before anything (the engine above all) sees it:
 // an engine given castling rights without a rook, or a king that can be taken, may crash.
-import { Chess, validateFen, type Color, type Square } from 'chess.js';
+import { validateFen, type Color } from 'chess.js';
+import { count, kingSquare, opponent, pawnFiles, pieceOf, readBoard, sideName, squareName, type Board } from './board.js';
+import { checkProblem } from './checks.js';
 
 /** The FEN with its fields separated by single blanks. */
 export const normalizeFen = (fen: string) => fen.trim().split(/\s+/).join(' ');
 
 /** Move counters above this are no game anyone played, and overflow some engines' integers. */
 const MAX_COUNTER = 99_999;
-
-type Board = (string | null)[][]; // [rank 0..7 from White's side][file 0..7], FEN letters
-
-const squareName = (file: number, rank: number) => `${'abcdefgh'[file]}${rank + 1}` as Square;
-const sideName = (c: Color) => (c === 'w' ? 'white' : 'black');
-const pieceOf = (c: Color, type: string) => (c === 'w' ? type.toUpperCase() : type);
-
-function readBoard(placement: string): Board {
-  const board: Board = Array.from({ length: 8 }, () => Array<string | null>(8).fill(null));
-  placement.split('/').forEach((row, i) => {
-    let file = 0;
-    for (const ch of row) {
-      if (/\d/.test(ch)) file += Number(ch);
-      else board[7 - i][file++] = ch;
-    }
-  });
-  return board;
-}
-
-function count(board: Board, piece: string, onSquare?: (file: number, rank: number) => boolean): number {
-  let n = 0;
-  for (let rank = 0; rank < 8; rank++)
-    for (let file = 0; file < 8; file++) if (board[rank][file] === piece && (!onSquare || onSquare(file, rank))) n++;
-  return n;
-}
-
-function kingSquare(board: Board, color: Color): [number, number] {
-  const king = pieceOf(color, 'k');
-  for (let rank = 0; rank < 8; rank++) for (let file = 0; file < 8; file++) if (board[rank][file] === king) return [file, rank];
-  throw new Error('no king'); // counted before this is asked
-}
 
 /** More pieces than a side starts with, or promoted pieces beyond the pawns it has lost. */
 function materialProblem(board: Board, color: Color): string | null {
@@ -53,7 +24,32 @@ function materialProblem(board: Board, color: Color): string | null {
   const promoted = Math.max(0, n('q') - 1) + Math.max(0, n('r') - 2) + Math.max(0, n('n') - 2)
     + Math.max(0, light - 1) + Math.max(0, dark - 1);
   if (promoted > 8 - pawns) return `${side} has more promoted pieces (${promoted}) than missing pawns (${8 - pawns})`;
+  const needed = pawnCaptures(pawnFiles(board, color));
+  const other = opponent(color);
+  const lost = 16 - ['p', 'n', 'b', 'r', 'q', 'k'].reduce((s, t) => s + count(board, pieceOf(other, t)), 0);
+  if (needed > lost) {
+    const pieces = (n: number, what: string) => `${n} ${what}${n === 1 ? '' : 's'}`;
+    return `${side}'s pawns need ${pieces(needed, 'capture')} to stand on their files, but ${sideName(other)} has lost ${pieces(lost, 'piece')}`;
+  }
+  // A pawn gets past the other side's pawn on its file only when one of them captured.
+  if (promoted > 0 && lost === 0 && total === 16) return `${side} has a promoted piece, but no capture can have let a pawn through`;
   return null;
+}
+
+/**
+ * The fewest captures that put pawns on these files: a pawn changes file only by capturing,
+ * one file per capture, and the pawns started one on each file.
+ */
+function pawnCaptures(files: number[]): number {
+  const sorted = [...files].sort((a, b) => a - b);
+  // best[j]: cheapest way to give the pawns so far distinct start files below j (order kept, which is optimal on a line).
+  let best = Array<number>(9).fill(0);
+  sorted.forEach((file, i) => {
+    const next = Array<number>(9).fill(Infinity);
+    for (let j = i + 1; j <= 8; j++) next[j] = Math.min(next[j - 1], best[j - 1] + Math.abs(file - (j - 1)));
+    best = next;
+  });
+  return best[8];
 }
 
 const CASTLING: Record<string, { color: Color; rookFile: number; wing: string }> = {
@@ -76,8 +72,9 @@ function castlingProblem(board: Board, rights: string): string | null {
 }
 
 /** The en-passant square must be the one a pawn of the side that just moved skipped. */
-function enPassantProblem(board: Board, ep: string, toMove: Color): string | null {
+function enPassantProblem(board: Board, ep: string, toMove: Color, halfMoves: number): string | null {
   if (ep === '-') return null;
+  if (halfMoves !== 0) return `the en-passant square ${ep} follows a pawn move, but the half-move clock is ${halfMoves}, not 0`;
   const file = ep.charCodeAt(0) - 97;
   const moved: Color = toMove === 'w' ? 'b' : 'w';
   const dir = moved === 'w' ? 1 : -1;
@@ -112,15 +109,13 @@ export function positionProblem(text: string): string | null {
   const [wf, wr] = kingSquare(board, 'w');
   const [bf, br] = kingSquare(board, 'b');
   if (Math.abs(wf - bf) <= 1 && Math.abs(wr - br) <= 1) return 'Invalid FEN: the kings stand next to each other';
-  const rules = castlingProblem(board, rights) ?? enPassantProblem(board, ep, toMove);
+  const rules = castlingProblem(board, rights) ?? enPassantProblem(board, ep, toMove, Number(half));
   if (rules) return `Invalid FEN: ${rules}`;
-
-  const chess = new Chess(fen, { skipValidation: true });
-  const other: Color = toMove === 'w' ? 'b' : 'w';
-  const [otherFile, otherRank] = other === 'w' ? [wf, wr] : [bf, br];
-  if (chess.isAttacked(squareName(otherFile, otherRank), toMove)) return 'Invalid FEN: the side not to move is in check';
-  const [ownFile, ownRank] = toMove === 'w' ? [wf, wr] : [bf, br];
-  const checkers = chess.attackers(squareName(ownFile, ownRank), other).length;
-  if (checkers > 2) return `Invalid FEN: ${sideName(toMove)} is in check from ${checkers} pieces at once`;
+  const played = 2 * (Number(full) - 1) + (toMove === 'b' ? 1 : 0);
+  if (Number(half) > played) {
+    return `Invalid FEN: the half-move clock (${Number(half)}) counts more moves than move ${full} allows (${played})`;
+  }
+  const checks = checkProblem(fen, board, toMove, ep);
+  if (checks) return `Invalid FEN: ${checks}`;
   return null;
 }

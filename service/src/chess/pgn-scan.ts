@@ -20,6 +20,10 @@ const echo = (token: string) => (token.length > ECHO_LIMIT ? `${token.slice(0, E
 const TERMINATIONS = new Set(['1-0', '0-1', '1/2-1/2', '*']);
 const SYMBOL = /[A-Za-z0-9_+#=:\-/]/;
 
+/** A header line longer than this holds no game fact anyone wrote (a FEN is under 100). */
+const MAX_HEADER_LENGTH = 4096;
+const HEADER = /^\[\s*([A-Za-z0-9_]+)\s+"((?:[^"\\\n]|\\.)*)"\s*\]/;
+
 const fail = (error: string): ScanResult => ({ ok: false, error: `Invalid PGN: ${error}` });
 
 /** Reads one game; more than `maxPlies` main-line moves is refused before anything else is done. */
@@ -58,8 +62,15 @@ export function scanPgn(text: string, maxPlies: number): ScanResult {
     }
     if (ch === '[') {
       if (movesStarted) return fail(`a header on line ${lineNumber()} follows the moves`);
-      const m = /^\[\s*([A-Za-z0-9_]+)\s+"((?:[^"\\\n]|\\.)*)"\s*\]/.exec(text.slice(i, i + 4096));
-      if (!m) return fail(`the header on line ${lineNumber()} is not written as [Name "value"]`);
+      const m = HEADER.exec(text.slice(i, i + MAX_HEADER_LENGTH));
+      if (!m) {
+        // Well formed but too long, or not a header at all: say which.
+        const lineEnd = text.indexOf('\n', i);
+        const whole = HEADER.exec(text.slice(i, lineEnd < 0 ? n : lineEnd));
+        const named = whole && whole[1].length <= 40 ? `the ${whole[1]} header` : 'the header';
+        if (whole) return fail(`${named} on line ${lineNumber()} is longer than ${MAX_HEADER_LENGTH} characters`);
+        return fail(`the header on line ${lineNumber()} is not written as [Name "value"]`);
+      }
       headers[m[1]] = m[2].replace(/\\(.)/g, '$1');
       i += m[0].length;
       continue;

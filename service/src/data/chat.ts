@@ -53,6 +53,13 @@ export function listMessages(db: Db, threadId: string): StoredChatMessage[] {
  * Appends a message to a thread the caller has already found for the user, and marks the
  * thread and its session as updated. The thread's position is set by its first message.
  */
+/** The conversation a message was meant for no longer exists. */
+export class ThreadGoneError extends Error {
+  constructor() {
+    super('This conversation was deleted, so the answer was not kept.');
+  }
+}
+
 export function appendMessage(
   db: Db,
   thread: ThreadRef,
@@ -61,6 +68,8 @@ export function appendMessage(
   const id = newId();
   const now = nowIso();
   db.transaction(() => {
+    // The thread may have been deleted while an answer to it was being written.
+    if (!db.prepare('SELECT 1 FROM conversation_threads WHERE id = ?').get(thread.id)) throw new ThreadGoneError();
     db.prepare(
       'INSERT INTO chat_messages (id, thread_id, role, content, context_fen, sequence_registry, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)',
     ).run(id, thread.id, message.role, message.content, message.contextFen ?? null, message.sequenceRegistry ? JSON.stringify(message.sequenceRegistry) : null, now);

@@ -22,12 +22,31 @@ export function createUser(db: Db, fields: { email: string; passwordHash: string
 }
 
 export const findUserById = (db: Db, id: string) => db.prepare('SELECT * FROM users WHERE id = ?').get(id) as User | undefined;
-export const findUserByEmail = (db: Db, email: string) => db.prepare('SELECT * FROM users WHERE email = ?').get(email) as User | undefined;
+/**
+ * The one form by which addresses are compared: compatibility-normalised (NFKC: a composed or
+ * decomposed é, the Kelvin sign and K, the ligature ﬁ and fi are one) and case-folded.
+ */
+export const emailKey = (email: string): string => email.trim().normalize('NFKC').toLowerCase().normalize('NFKC');
+
+/** The account whose address has the same key; addresses are stored as typed (NFKC-normalised). */
+export function findUserByEmail(db: Db, email: string): User | undefined {
+  const key = emailKey(email);
+  // The column compares ASCII letters without case, through its index; addresses with other
+  // characters are few and compared by key.
+  const direct = db.prepare('SELECT * FROM users WHERE email = ?').get(key) as User | undefined;
+  if (direct) return direct;
+  const others = db.prepare("SELECT * FROM users WHERE email GLOB '*[^ -~]*'").all() as User[];
+  return others.find((u) => emailKey(u.email) === key);
+}
 export const findUserByGoogleSubject = (db: Db, subject: string) =>
   db.prepare('SELECT * FROM users WHERE google_subject = ?').get(subject) as User | undefined;
 
-export function setPasswordHash(db: Db, userId: string, hash: string): void {
-  db.prepare('UPDATE users SET password_hash = ? WHERE id = ?').run(hash, userId);
+/**
+ * Sets a new password only if the stored one is still the one the caller checked: of
+ * changes checked against the same password at once, one wins. False when another came first.
+ */
+export function replacePasswordHash(db: Db, userId: string, checked: string | null, hash: string): boolean {
+  return db.prepare('UPDATE users SET password_hash = ? WHERE id = ? AND password_hash IS ?').run(hash, userId, checked).changes === 1;
 }
 
 export function setEmail(db: Db, userId: string, email: string): void {
@@ -40,16 +59,25 @@ export function setGoogleIdentity(db: Db, userId: string, google: { subject: str
 
 // ---- access tokens (stored as hashes only) ----
 
+/** How long an access token signs its holder in; then the client asks the user to sign in again. */
+export const TOKEN_LIFETIME_MS = 30 * 24 * 60 * 60 * 1000;
+
 export function insertToken(db: Db, tokenHash: Buffer, userId: string): void {
   db.prepare('INSERT INTO access_tokens (token_hash, user_id, created_at) VALUES (?, ?, ?)').run(tokenHash, userId, nowIso());
 }
 
-export function findTokenOwner(db: Db, tokenHash: Buffer): { user: User; storedHash: Buffer } | undefined {
+export function findTokenOwner(db: Db, tokenHash: Buffer, now = Date.now()): { user: User; storedHash: Buffer } | undefined {
   const row = db
-    .prepare('SELECT t.token_hash AS stored_hash, u.* FROM access_tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?')
-    .get(tokenHash) as (User & { stored_hash: Buffer }) | undefined;
+    .prepare(
+      'SELECT t.token_hash AS stored_hash, t.created_at AS issued_at, u.* FROM access_tokens t JOIN users u ON u.id = t.user_id WHERE t.token_hash = ?',
+    )
+    .get(tokenHash) as (User & { stored_hash: Buffer; issued_at: string }) | undefined;
   if (!row) return undefined;
-  const { stored_hash, ...user } = row;
+  const { stored_hash, issued_at, ...user } = row;
+  if (!(Date.parse(issued_at) + TOKEN_LIFETIME_MS > now)) {
+    db.prepare('DELETE FROM access_tokens WHERE token_hash = ?').run(stored_hash);
+    return undefined;
+  }
   return { user, storedHash: stored_hash };
 }
 

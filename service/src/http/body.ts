@@ -2,7 +2,13 @@
 import type { IncomingMessage } from 'node:http';
 import { HttpError, invalid } from './errors.js';
 
-export const DEFAULT_BODY_LIMIT = 2 * 1024 * 1024;
+/** Bodies that carry a whole game (a PGN of up to 1 MiB, JSON-escaped). */
+export const GAME_BODY_LIMIT = 2 * 1024 * 1024;
+/** Everything else: credentials, settings, ids and short texts. */
+export const SMALL_BODY_LIMIT = 64 * 1024;
+
+/** The limit of the endpoint a request was routed to, set before its handler runs. */
+const routeLimits = new WeakMap<IncomingMessage, number>();
 
 function formatSize(bytes: number): string {
   return bytes % (1024 * 1024) === 0 ? `${bytes / (1024 * 1024)} MiB` : `${Math.round(bytes / 1024)} KiB`;
@@ -30,16 +36,39 @@ export function requireMediaType(req: IncomingMessage, expected: string): void {
   throw new HttpError(415, `Request body must be sent as ${expected}`, { Connection: 'close' });
 }
 
-export async function readRawBody(req: IncomingMessage, limit = DEFAULT_BODY_LIMIT): Promise<Buffer> {
-  const tooLarge = () => new HttpError(413, `Request body is larger than ${formatSize(limit)}`, { Connection: 'close' });
+/** The client closed the connection before its body had arrived: nothing went wrong here. */
+export class ClientAbortError extends Error {
+  constructor() {
+    super('the client closed the connection while sending its body');
+  }
+}
+
+const tooLarge = (limit: number) => new HttpError(413, `Request body is larger than ${formatSize(limit)}`, { Connection: 'close' });
+
+/**
+ * Gives the request its endpoint's body limit and refuses at once a body declared larger,
+ * before authentication or any byte of it is read.
+ */
+export function limitBody(req: IncomingMessage, limit: number): void {
+  routeLimits.set(req, limit);
   const declared = Number(req.headers['content-length']);
-  if (Number.isFinite(declared) && declared > limit) throw tooLarge();
+  if (Number.isFinite(declared) && declared > limit) throw tooLarge(limit);
+}
+
+export async function readRawBody(req: IncomingMessage, limit = routeLimits.get(req) ?? SMALL_BODY_LIMIT): Promise<Buffer> {
+  const declared = Number(req.headers['content-length']);
+  if (Number.isFinite(declared) && declared > limit) throw tooLarge(limit);
   const chunks: Buffer[] = [];
   let size = 0;
-  for await (const chunk of req as AsyncIterable<Buffer>) {
-    size += chunk.length;
-    if (size > limit) throw tooLarge();
-    chunks.push(chunk);
+  try {
+    for await (const chunk of req as AsyncIterable<Buffer>) {
+      size += chunk.length;
+      if (size > limit) throw tooLarge(limit);
+      chunks.push(chunk);
+    }
+  } catch (err) {
+    if (err instanceof HttpError || !req.destroyed) throw err;
+    throw new ClientAbortError();
   }
   return Buffer.concat(chunks);
 }

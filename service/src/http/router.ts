@@ -1,22 +1,6 @@
 // Method + path-pattern routing. Patterns are literal segments and `:name` parameters.
-import type { IncomingMessage, ServerResponse } from 'node:http';
-import type { AppContext } from '../app.js';
-
-export interface RequestContext {
-  req: IncomingMessage;
-  res: ServerResponse;
-  app: AppContext;
-  /** Decoded path parameters of the matched pattern. */
-  params: Record<string, string>;
-  query: URLSearchParams;
-}
-
-/**
- * A handler returns the JSON body of a 200 answer, a `Reply` for any other status, or
- * nothing for 204. A handler that writes to `ctx.res` itself (streams, HTML pages) must
- * send its headers before it returns; the app then adds nothing.
- */
-export type Handler = (ctx: RequestContext) => unknown;
+import type { Handler } from '../context.js';
+import { SMALL_BODY_LIMIT } from './body.js';
 
 export class Reply {
   constructor(
@@ -26,22 +10,28 @@ export class Reply {
   ) {}
 }
 
+export interface RouteOptions {
+  /** The largest body this endpoint can need, in bytes (a small default otherwise). */
+  bodyLimit?: number;
+}
+
 interface Route {
   method: string;
   segments: string[];
   handler: Handler;
+  bodyLimit: number;
 }
 
-export type RouteMatch = { handler: Handler; params: Record<string, string> };
+export type RouteMatch = { handler: Handler; params: Record<string, string>; bodyLimit: number };
 
 export class Router {
   private readonly routes: Route[] = [];
 
-  add(method: string, pattern: string, handler: Handler): void {
+  add(method: string, pattern: string, handler: Handler, options: RouteOptions = {}): void {
     const segments = pattern.split('/').filter(Boolean);
     const clash = this.routes.find((r) => r.method === method && r.segments.join('/') === segments.join('/'));
     if (clash) throw new Error(`route ${method} ${pattern} is registered twice`);
-    this.routes.push({ method, segments, handler });
+    this.routes.push({ method, segments, handler, bodyLimit: options.bodyLimit ?? SMALL_BODY_LIMIT });
   }
 
   /** The matching route, 'method' when only the method differs, or null. */
@@ -55,7 +45,7 @@ export class Router {
       .sort((a, b) => literalScore(b.route) - literalScore(a.route));
     for (const { route, params } of candidates) {
       pathKnown = true;
-      if (route.method === method) return { handler: route.handler, params };
+      if (route.method === method) return { handler: route.handler, params, bodyLimit: route.bodyLimit };
     }
     return pathKnown ? 'method' : null;
   }

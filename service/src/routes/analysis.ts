@@ -7,16 +7,17 @@ import { analysisServices, TooManyJobsError } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
 import { recordTraversedFen } from '../data/sessions.js';
 import { MAX_PGN_BYTES } from '../chess/pgn.js';
-import { readJsonBody } from '../http/body.js';
+import { GAME_BODY_LIMIT, readJsonBody } from '../http/body.js';
 import { badRequest, HttpError, notFound } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 import { streamJob, type JobRegistry } from '../sse.js';
 
 export function register(router: Router): void {
-  router.add('POST', '/analysis/start', startPosition);
+  router.add('POST', '/analysis/start', startPosition, { bodyLimit: GAME_BODY_LIMIT });
   router.add('GET', '/analysis/jobs/:id/events', (ctx) => follow(ctx, analysisServices(ctx.app).positionJobs));
-  router.add('POST', '/game-analysis/start', startGame);
+  router.add('POST', '/game-analysis/start', startGame, { bodyLimit: GAME_BODY_LIMIT });
   router.add('GET', '/game-analysis/jobs/:id/events', (ctx) => follow(ctx, analysisServices(ctx.app).gameJobs));
 }
 

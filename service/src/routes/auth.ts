@@ -6,7 +6,7 @@ import type {
   UserAccounts,
 } from '../../../frontend/src/api/wire/index.js';
 import { hashPassword, verifyAgainstDummy, verifyPassword } from '../auth/passwords.js';
-import { checkEmail, checkNewPassword, usernameProblem } from '../auth/rules.js';
+import { checkEmail, checkNewPassword, RAW_USERNAME_MAX, readUsername, requireUsername } from '../auth/rules.js';
 import { authenticate, issueAccessToken, requireUser } from '../auth/session.js';
 import {
   USERNAME_LISTS,
@@ -14,9 +14,10 @@ import {
   findUserByEmail,
   findUserById,
   replaceUsernameList,
+  emailKey,
+  replacePasswordHash,
   revokeOtherTokens,
   setEmail,
-  setPasswordHash,
   updateFlags,
   userAccountsRecord,
   type User,
@@ -25,7 +26,8 @@ import {
 import { desktopVersions } from '../downloads/site.js';
 import { readJsonBody } from '../http/body.js';
 import { HttpError, ValidationError, badRequest, conflict, conflictOnDuplicate, invalid, type ValidationIssue } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields, type FieldRule } from '../http/validate.js';
 
 const credentials = {
@@ -35,7 +37,7 @@ const credentials = {
 
 const EMAIL_TAKEN = 'An account with this email already exists';
 
-const usernameList: FieldRule = { type: 'string[]', maxItems: 100, itemMaxLength: 50 };
+const usernameList: FieldRule = { type: 'string[]', maxItems: 100, itemMaxLength: RAW_USERNAME_MAX };
 
 export function register(router: Router): void {
   router.add('POST', '/auth/register', signUp);
@@ -52,7 +54,7 @@ export function register(router: Router): void {
 }
 
 function throttleSignIn(ctx: RequestContext, email: string): void {
-  const wait = ctx.app.signInLimiter.hit(email.trim().toLowerCase());
+  const wait = ctx.app.signInLimiter.hit(emailKey(email));
   if (wait > 0) {
     throw new HttpError(429, `Too many sign-in attempts for this address. Please try again in ${wait} seconds.`, {
       'Retry-After': String(wait),
@@ -65,16 +67,21 @@ async function signUp(ctx: RequestContext): Promise<AuthTokenResponse> {
   throttleSignIn(ctx, body.email);
   const email = checkEmail(body.email, 'email');
   const password = checkNewPassword(body.password, 'password');
-  if (findUserByEmail(ctx.app.db, email)) throw conflict(EMAIL_TAKEN);
+  const db = ctx.app.db;
+  if (findUserByEmail(db, email)) throw conflict(EMAIL_TAKEN);
   const hash = await hashPassword(password);
-  const user = conflictOnDuplicate(() => createUser(ctx.app.db, { email, passwordHash: hash }), EMAIL_TAKEN);
+  // Looked up again with the insert, in one transaction: another sign-up may have taken the address meanwhile.
+  const user = db.transaction(() => {
+    if (findUserByEmail(db, email)) throw conflict(EMAIL_TAKEN);
+    return conflictOnDuplicate(() => createUser(db, { email, passwordHash: hash }), EMAIL_TAKEN);
+  })();
   return { access_token: issueAccessToken(ctx.app.db, user.id), token_type: 'bearer' };
 }
 
 async function signIn(ctx: RequestContext): Promise<AuthTokenResponse> {
   const body = parseFields(await readJsonBody(ctx.req), credentials);
   throttleSignIn(ctx, body.email);
-  const user = findUserByEmail(ctx.app.db, body.email.trim());
+  const user = findUserByEmail(ctx.app.db, body.email);
   const ok = user?.password_hash ? await verifyPassword(body.password, user.password_hash) : await verifyAgainstDummy(body.password);
   if (!user || !ok) throw new HttpError(401, 'Incorrect email or password');
   return { access_token: issueAccessToken(ctx.app.db, user.id), token_type: 'bearer' };
@@ -96,11 +103,14 @@ async function updateMe(ctx: RequestContext): Promise<UserAccounts> {
   for (const { field, platform } of USERNAME_LISTS) {
     const list = body[field] as string[] | undefined;
     if (!list) continue;
+    const names: string[] = [];
     list.forEach((raw, i) => {
-      const problem = raw.trim() === '' ? null : usernameProblem(platform, raw.trim());
+      if (raw.trim() === '') return; // an emptied row of the list
+      const { name, problem } = readUsername(platform, raw);
       if (problem) issues.push({ loc: ['body', field, i], msg: problem, type: 'value_error' });
+      else names.push(name);
     });
-    lists.set(field, list.map((n) => n.trim()).filter(Boolean));
+    lists.set(field, names);
   }
   if (issues.length) throw new ValidationError(issues.slice(0, 20));
   const db = ctx.app.db;
@@ -126,9 +136,11 @@ async function changePassword(ctx: RequestContext): Promise<void> {
   });
   await checkCurrentPassword(user, body.current_password);
   const hash = await hashPassword(checkNewPassword(body.new_password, 'new_password'));
-  ctx.app.db.transaction(() => {
-    setPasswordHash(ctx.app.db, user.id, hash);
-    revokeOtherTokens(ctx.app.db, user.id, tokenHash);
+  const db = ctx.app.db;
+  db.transaction(() => {
+    // Another change may have replaced the password since it was checked.
+    if (!replacePasswordHash(db, user.id, user.password_hash, hash)) throw badRequest('Current password is incorrect');
+    revokeOtherTokens(db, user.id, tokenHash);
   })();
 }
 
@@ -141,9 +153,12 @@ async function changeEmail(ctx: RequestContext): Promise<UserAccounts> {
   const email = checkEmail(body.new_email, 'new_email');
   if (!user.password_hash) throw badRequest('Set a password before changing your email address');
   await checkCurrentPassword(user, body.current_password);
-  const other = findUserByEmail(ctx.app.db, email);
-  if (other && other.id !== user.id) throw conflict(EMAIL_TAKEN);
-  conflictOnDuplicate(() => setEmail(ctx.app.db, user.id, email), EMAIL_TAKEN);
+  const db = ctx.app.db;
+  db.transaction(() => {
+    const other = findUserByEmail(db, email);
+    if (other && other.id !== user.id) throw conflict(EMAIL_TAKEN);
+    conflictOnDuplicate(() => setEmail(db, user.id, email), EMAIL_TAKEN);
+  })();
   return userAccountsRecord(ctx.app.db, findUserById(ctx.app.db, user.id)!);
 }
 
@@ -151,11 +166,10 @@ async function validatePlatformUsername(ctx: RequestContext): Promise<PlatformVa
   requireUser(ctx);
   const body = parseFields(await readJsonBody(ctx.req), {
     platform: { type: 'string', required: true, enum: ['lichess', 'chessdotcom'] as const },
-    username: { type: 'string', required: true, trim: true, maxLength: 100 },
+    username: { type: 'string', required: true, maxLength: RAW_USERNAME_MAX },
   });
   const platform = body.platform as 'lichess' | 'chessdotcom';
-  const problem = usernameProblem(platform, body.username);
-  if (problem) throw badRequest(problem);
-  const username = ctx.app.sites ? await ctx.app.sites.canonicalUsername(platform, body.username) : body.username;
+  const name = requireUsername(platform, body.username, ['body', 'username']);
+  const username = ctx.app.sites ? await ctx.app.sites.canonicalUsername(platform, name) : name;
   return { platform, username };
 }

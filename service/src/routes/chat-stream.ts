@@ -2,22 +2,34 @@
 // and both messages stored in the thread.
 import { setTimeout as sleep } from 'node:timers/promises';
 import type { ChatStreamEvent } from '../../../frontend/src/api/wire/analysis.js';
-import { loadFen, START_FEN } from '../analysis/position.js';
-import { analysisServices } from '../analysis/services.js';
+import { loadFen, PositionError, START_FEN } from '../analysis/position.js';
+import { analysisServices, TooManyJobsError } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
 import { answerQuestion, chunkAnswer } from '../coach/answer.js';
 import { MAX_TREE_MOVES, MAX_TREE_NODES, MOVE_TREE_NODE, treeMoveCount } from '../coach/move-tree.js';
-import { appendMessage, findThread } from '../data/chat.js';
+import { appendMessage, findThread, ThreadGoneError } from '../data/chat.js';
 import { getSession } from '../data/sessions.js';
 import { readJsonBody } from '../http/body.js';
 import { HttpError, notFound } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 import { openEventStream } from '../sse.js';
 import { asBadRequest } from './analysis.js';
 
+/** A question with the largest move tree allowed (nodes and moves), with room for JSON spacing. */
+const CHAT_BODY_LIMIT = 640 * 1024;
+
+/** What the client is told when no answer came: the reason when it is the user's to act on, never internal text. */
+function answerFailure(err: unknown): string {
+  if (err instanceof ThreadGoneError) return err.message;
+  if (err instanceof PositionError || err instanceof TooManyJobsError) return `The coach could not answer: ${err.message}`;
+  process.stderr.write(`chat answer failed: ${err instanceof Error ? err.message : String(err)}\n`);
+  return 'The coach could not answer. Please try again.';
+}
+
 export function register(router: Router): void {
-  router.add('POST', '/chat/message', ask);
+  router.add('POST', '/chat/message', ask, { bodyLimit: CHAT_BODY_LIMIT });
 }
 
 async function ask(ctx: RequestContext): Promise<void> {
@@ -74,7 +86,7 @@ async function ask(ctx: RequestContext): Promise<void> {
       sequence_registry: answer.sequenceRegistry,
     });
   } catch (err) {
-    send({ type: 'error', message: `The coach could not answer: ${err instanceof Error ? err.message : String(err)}` });
+    send({ type: 'error', message: answerFailure(err) });
   } finally {
     stream.end();
   }

@@ -4,7 +4,8 @@ import { requireUser } from '../auth/session.js';
 import { deleteThread, findThread, listMessages, setFeedback } from '../data/chat.js';
 import { readJsonBody } from '../http/body.js';
 import { notFound } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 
 export function register(router: Router): void {

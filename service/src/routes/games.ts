@@ -4,16 +4,17 @@ import { requireUser } from '../auth/session.js';
 import { colorOf, minimalPgn, readFen, readPgn } from '../chess/pgn.js';
 import { findStoredPgn, listGames, saveGame } from '../data/games.js';
 import { ownUsernames, type User } from '../data/users.js';
-import { readJsonBody } from '../http/body.js';
+import { GAME_BODY_LIMIT, readJsonBody } from '../http/body.js';
 import { HttpError, ValidationError, badRequest, notFound } from '../http/errors.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields, parseQuery } from '../http/validate.js';
 
 export const GAME_SOURCES = ['lichess', 'chessdotcom', 'chessgames', 'live', 'import'] as const;
 
 export function register(router: Router): void {
   router.add('GET', '/games', list);
-  router.add('POST', '/games/import', importGame);
+  router.add('POST', '/games/import', importGame, { bodyLimit: GAME_BODY_LIMIT });
   router.add('GET', '/games/pgn', storedPgn);
 }
 

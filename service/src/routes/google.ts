@@ -1,6 +1,7 @@
 // Google sign-in and account linking through the local consent stand-in.
 import type { GoogleAuthorizeResponse, UserAccounts } from '../../../frontend/src/api/wire/index.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { API_PREFIX } from '../options.js';
 import {
   checkIdentitySecret,
@@ -15,7 +16,15 @@ import {
 } from '../auth/googleStandIn.js';
 import { checkEmail, PASSWORD_MAX, PASSWORD_MIN } from '../auth/rules.js';
 import { issueAccessToken, requireUser } from '../auth/session.js';
-import { createUser, findUserByEmail, findUserByGoogleSubject, findUserById, setGoogleIdentity, userAccountsRecord } from '../data/users.js';
+import {
+  createUser,
+  findUserByEmail,
+  findUserByGoogleSubject,
+  findUserById,
+  setGoogleIdentity,
+  userAccountsRecord,
+  type User,
+} from '../data/users.js';
 import { readFormBody, readJsonBody } from '../http/body.js';
 import { badRequest, conflict, conflictOnDuplicate, HttpError } from '../http/errors.js';
 import { escapeHtml, sendHtml } from '../http/respond.js';
@@ -35,6 +44,10 @@ function authorize(ctx: RequestContext): GoogleAuthorizeResponse {
   const { source } = parseQuery(ctx.query, {
     source: { type: 'string', required: true, enum: ['desktop', 'desktop-link'] as const },
   });
+  const wait = ctx.app.authorizeLimiter.hit(ctx.req.socket.remoteAddress ?? '');
+  if (wait > 0) {
+    throw new HttpError(429, `Too many Google sign-ins started. Please try again in ${wait} seconds.`, { 'Retry-After': String(wait) });
+  }
   const state = createConsent(ctx.app.db, source as 'desktop' | 'desktop-link');
   return { url: `${ctx.app.baseUrl}${API_PREFIX}${CONSENT_PATH}?state=${encodeURIComponent(state)}` };
 }
@@ -49,7 +62,22 @@ button{background:#1a73e8;color:#fff;border:0;border-radius:6px;padding:9px 18px
 </head><body><main>${body}</main></body></html>`;
 }
 
-function consentForm(state: string, linking: boolean, error = '', email = ''): string {
+/** Shown instead of the account's address: enough for its owner to recognise it, no more. */
+function maskedAddress(email: string): string {
+  const at = email.lastIndexOf('@');
+  return at <= 0 ? '***' : `${email[0]}***${email.slice(at)}`;
+}
+
+function codeField(sentTo: string | null): string {
+  if (sentTo === null) return '';
+  return `<p>This Google address was connected to an account before addresses had passwords here. To claim it,
+enter the confirmation code sent to the account's e-mail address (${escapeHtml(maskedAddress(sentTo))}).</p>
+<p class="note">Local stand-in: messages are kept in the "outbox" folder beside the service's database.</p>
+<label for="code">Confirmation code</label>
+<input id="code" name="code" inputmode="numeric" autocomplete="one-time-code" required>`;
+}
+
+function consentForm(state: string, linking: boolean, error = '', email = '', codeSentTo: string | null = null): string {
   const purpose = linking ? 'connect a Google account to your Veltrane Chess Coach account' : 'sign in to Veltrane Chess Coach with Google';
   return page(
     'Sign in with Google (local stand-in)',
@@ -64,6 +92,7 @@ the password you enter becomes its password; later sign-ins with that address mu
 <input id="email" name="email" type="email" required autofocus value="${escapeHtml(email)}">
 <label for="secret">Password for this address</label>
 <input id="secret" name="secret" type="password" required autocomplete="current-password">
+${codeField(codeSentTo)}
 ${error ? `<p class="error">${escapeHtml(error)}</p>` : ''}
 <button type="submit">Continue</button>
 </form>`,
@@ -80,10 +109,12 @@ function showConsent(ctx: RequestContext): void {
   sendHtml(ctx.res, 200, consentForm(state, source === 'desktop-link'));
 }
 
-type IdentityCheck = { ok: true; isNew: boolean } | { ok: false; status: number; error: string; headers?: Record<string, string> };
+type IdentityCheck =
+  | { ok: true; isNew: boolean }
+  | { ok: false; status: number; error: string; headers?: Record<string, string>; codeSentTo?: string };
 
 /** The identity's password check: a known address must give its password, a new one chooses it. */
-async function checkIdentity(ctx: RequestContext, subject: string, secret: string): Promise<IdentityCheck> {
+async function checkIdentity(ctx: RequestContext, subject: string, secret: string, code: string | null): Promise<IdentityCheck> {
   const refuse = (status: number, error: string, headers?: Record<string, string>) => ({ ok: false as const, status, error, headers });
   if (secret === '') return refuse(422, 'Enter the password for this Google address.');
   const wait = ctx.app.signInLimiter.hit(`google:${subject}`);
@@ -102,8 +133,27 @@ async function checkIdentity(ctx: RequestContext, subject: string, secret: strin
     if (secret.length < PASSWORD_MIN || secret.length > PASSWORD_MAX) {
       return refuse(422, `This address is new here: choose a password of ${PASSWORD_MIN} to ${PASSWORD_MAX} characters for it.`);
     }
+    // An account with no password of its own: only the reader of its e-mail may claim the address.
+    if (linked) return confirmOldLink(ctx, linked, code);
   }
   return { ok: true, isNew: check === 'new' };
+}
+
+/** The code sent to the account's own address must come back before the address is claimed. */
+function confirmOldLink(ctx: RequestContext, account: User, code: string | null): IdentityCheck {
+  const subject = account.google_subject!;
+  const refuse = (status: number, error: string) => ({ ok: false as const, status, error, codeSentTo: account.email });
+  const checked = code ? ctx.app.linkConfirmations.check(subject, code) : 'none';
+  if (checked === 'ok') return { ok: true, isNew: true };
+  if (checked === 'wrong') return refuse(401, 'That confirmation code is not right.');
+  const fresh = ctx.app.linkConfirmations.issue(subject);
+  ctx.app.outbox.send({
+    to: account.email,
+    subject: 'Confirm your Google sign-in to Veltrane Chess Coach',
+    text: `Someone is signing in to your Veltrane Chess Coach account with the Google address ${account.google_email ?? ''}.\n`
+      + `If it is you, enter this code on the sign-in page: ${fresh}\nThe code works for 15 minutes. If it is not you, ignore this message.`,
+  });
+  return refuse(code ? 401 : 200, code ? 'That code has expired. A new one has been sent.' : '');
 }
 
 async function confirmConsent(ctx: RequestContext): Promise<void> {
@@ -117,8 +167,8 @@ async function confirmConsent(ctx: RequestContext): Promise<void> {
   const renewed = renewConsent(db, form.get('state') ?? '');
   if (!renewed) return sendHtml(ctx.res, 400, expiredPage());
   const { state, source } = renewed;
-  const again = (status: number, error: string, headers: Record<string, string> = {}) =>
-    sendHtml(ctx.res, status, consentForm(state, source === 'desktop-link', error, typed), headers);
+  const again = (status: number, error: string, headers: Record<string, string> = {}, codeSentTo: string | null = null) =>
+    sendHtml(ctx.res, status, consentForm(state, source === 'desktop-link', error, typed, codeSentTo), headers);
   let email: string;
   try {
     email = checkEmail(typed, 'email');
@@ -126,8 +176,8 @@ async function confirmConsent(ctx: RequestContext): Promise<void> {
     return again(422, 'Enter a valid e-mail address.');
   }
   const identity = identityForEmail(email);
-  const checked = await checkIdentity(ctx, identity.subject, secret);
-  if (!checked.ok) return again(checked.status, checked.error, checked.headers);
+  const checked = await checkIdentity(ctx, identity.subject, secret, form.get('code'));
+  if (!checked.ok) return again(checked.status, checked.error, checked.headers, checked.codeSentTo ?? null);
   if (!consumeConsent(db, state)) return sendHtml(ctx.res, 400, expiredPage());
 
   let user = source === 'desktop' ? findUserByGoogleSubject(db, identity.subject) : undefined;

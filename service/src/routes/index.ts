@@ -1,7 +1,7 @@
 // The route modules of the service. To add one: create routes/<resource>.ts exporting
 // `register(router: Router)`, which calls `router.add(METHOD, '/path/:param', handler)`
 // for each endpoint (paths are relative to /api/v1), and append it to ROUTE_MODULES.
-// Handlers get a RequestContext (http/router.ts); auth/session.ts `requireUser` gives
+// Handlers get a RequestContext (context.ts); auth/session.ts `requireUser` gives
 // the signed-in user, http/body.ts and http/validate.ts read and check bodies.
 import type { Router } from '../http/router.js';
 import * as auth from './auth.js';

@@ -10,15 +10,16 @@ import { requireUser } from '../auth/session.js';
 import { readFen, readPgn, suggestedName } from '../chess/pgn.js';
 import { getGame } from '../data/games.js';
 import { createSession, createThread, getSession, toggleShare, updateSession } from '../data/sessions.js';
-import { readJsonBody } from '../http/body.js';
+import { GAME_BODY_LIMIT, readJsonBody } from '../http/body.js';
 import { ValidationError, badRequest, notFound } from '../http/errors.js';
 import { pgnRefusal } from './games.js';
-import type { RequestContext, Router } from '../http/router.js';
+import type { RequestContext } from '../context.js';
+import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
 
 export function register(router: Router): void {
-  router.add('POST', '/coaching-sessions', create);
-  router.add('POST', '/coaching-sessions/validate', validate);
+  router.add('POST', '/coaching-sessions', create, { bodyLimit: GAME_BODY_LIMIT });
+  router.add('POST', '/coaching-sessions/validate', validate, { bodyLimit: GAME_BODY_LIMIT });
   router.add('GET', '/coaching-sessions/:id', read);
   router.add('PATCH', '/coaching-sessions/:id', update);
   router.add('POST', '/coaching-sessions/:id/conversations', newConversation);
