@@ -30,6 +30,17 @@ export class FairQueue<T> {
     this.count++;
   }
 
+  /** Takes `item` out of `owner`'s line; false when it was not waiting. */
+  remove(owner: string, item: T): boolean {
+    const waiting = this.byOwner.get(owner);
+    const at = waiting?.indexOf(item) ?? -1;
+    if (!waiting || at < 0) return false;
+    waiting.splice(at, 1);
+    if (waiting.length === 0) this.byOwner.delete(owner);
+    this.count--;
+    return true;
+  }
+
   /** Makes `owner` the next one served. */
   serveNext(owner: string): void {
     const waiting = this.byOwner.get(owner);
