@@ -49,6 +49,22 @@ export class FairQueue<T> {
     this.byOwner = new Map([[owner, waiting], ...this.byOwner]);
   }
 
+  /** Owners with items waiting, in the order they would be served. */
+  owners(): IterableIterator<string> {
+    return this.byOwner.keys();
+  }
+
+  /** The first waiting item of `owner`, taken out of the line (that owner then goes to the back). */
+  shiftOf(owner: string): T | undefined {
+    const waiting = this.byOwner.get(owner);
+    if (!waiting) return undefined;
+    const item = waiting.shift() as T;
+    this.byOwner.delete(owner);
+    if (waiting.length > 0) this.byOwner.set(owner, waiting);
+    this.count--;
+    return item;
+  }
+
   /** The first item of the owner whose turn it is; that owner then goes to the back of the line. */
   shift(): T | undefined {
     for (const [owner, waiting] of this.byOwner) {

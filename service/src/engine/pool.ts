@@ -1,7 +1,8 @@
-// A fixed number of engine processes shared by every analysis. Searches wait in a queue;
-// interactive work (a first look at the board, coach answers) goes first, then deeper looks
-// at positions, then background work (whole-game analysis). Within each level the users
-// take turns, so one user's backlog cannot hold back another's first look, and the long
+// A fixed number of engine processes shared by every analysis. Searches wait in a queue, and
+// the users with searches waiting take turns: the one served least recently goes next, so one
+// user's stream of quick searches cannot hold back another user's deeper or background work.
+// Within one user's turn, interactive work (a first look at the board, coach answers) goes
+// first, then deeper looks at positions, then background work (whole-game analysis); the long
 // deep searches never occupy every engine at once. A user's first look at a position, when
 // that user has no other waiting, does not even wait for a search of another user's backlog
 // to end: that search is stopped and done again later (a search is stopped at most once, so
@@ -25,6 +26,8 @@ export class SearchCancelled extends EngineError {
 export type { SearchOutput, UciLine } from './uci.js';
 
 export type Priority = 'interactive' | 'deep' | 'background';
+/** A user's own searches in the order they are served. */
+const PRIORITIES: readonly Priority[] = ['interactive', 'deep', 'background'];
 
 export interface EnginePoolOptions {
   enginePath?: string;
@@ -70,6 +73,9 @@ export class EnginePool {
   private readonly running: ({ task: Task; since: number } | null)[];
   private readonly busy: boolean[];
   private readonly queues: Record<Priority, FairQueue<Task>> = { interactive: new FairQueue(), deep: new FairQueue(), background: new FairQueue() };
+  /** When each user was last served (a running count); a user not in it has not been served yet. */
+  private readonly servedAt = new Map<string, number>();
+  private serves = 0;
   private closed = false;
 
   constructor(options: EnginePoolOptions = {}) {
@@ -152,6 +158,7 @@ export class EnginePool {
     const stopped = this.running[victim]!.task;
     stopped.preempted = stopped.stoppedOnce = true;
     this.queues[task.priority].serveNext(task.owner);
+    this.servedAt.delete(task.owner);
     this.slots[victim]!.stop();
   }
 
@@ -193,7 +200,25 @@ export class EnginePool {
     // at most a short search.
     const deepRunning = this.running.filter((r) => r?.task.priority === 'deep').length;
     const deepAllowed = this.opts.size === 1 || deepRunning < this.opts.size - 1;
-    return this.queues.interactive.shift() ?? (deepAllowed ? this.queues.deep.shift() : undefined) ?? this.queues.background.shift();
+    const levels = PRIORITIES.filter((p) => p !== 'deep' || deepAllowed).map((p) => this.queues[p]);
+    let owner: string | undefined;
+    let ownerServedAt = Infinity;
+    for (const queue of levels) {
+      for (const candidate of queue.owners()) {
+        const at = this.servedAt.get(candidate) ?? -1;
+        if (at < ownerServedAt) {
+          owner = candidate;
+          ownerServedAt = at;
+        }
+      }
+    }
+    if (owner === undefined) return undefined;
+    this.servedAt.set(owner, ++this.serves);
+    for (const queue of levels) {
+      const task = queue.shiftOf(owner);
+      if (task) return task;
+    }
+    return undefined;
   }
 
   private dispatch(): void {
