@@ -12,6 +12,8 @@ import { RateLimiter } from './auth/rateLimit.js';
 import { API_PREFIX, type ServiceOptions } from './options.js';
 import type { SiteClient } from './sites.js';
 import { registerRoutes } from './routes/index.js';
+import { authenticate } from './auth/session.js';
+import { answerEarly, limitConnections, type ConnectionLimits } from './http/connections.js';
 import { DOWNLOADS_PREFIX, serveDownload } from './downloads/site.js';
 
 /** Shared by every handler of one running service. */
@@ -32,7 +34,9 @@ export interface App {
   close(): Promise<void>;
 }
 
-export function createApp({ db, options, sites = null }: { db: Db; options: ServiceOptions; sites?: SiteClient | null }): App {
+export function createApp({ db, options, sites = null, connectionLimits }: {
+  db: Db; options: ServiceOptions; sites?: SiteClient | null; connectionLimits?: Partial<ConnectionLimits>;
+}): App {
   const context: AppContext = {
     db,
     options,
@@ -43,7 +47,9 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
   const router = new Router();
   registerRoutes(router);
 
-  const server = createServer((req, res) => {
+  // Timeouts are checked every second rather than every 30 s.
+  const server = createServer({ connectionsCheckingInterval: 1000 }, (req, res) => {
+    if (!guard.admit(req, res)) return;
     const started = process.hrtime.bigint();
     res.on('finish', () => {
       if (!options.log) return;
@@ -54,8 +60,7 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
     });
     handle(router, context, req, res).catch((err) => fail(res, err));
   });
-  server.headersTimeout = 30_000;
-  server.requestTimeout = 120_000;
+  const guard = limitConnections(server, (req, res) => isSignedIn(context, req, res), connectionLimits);
 
   return {
     server,
@@ -108,14 +113,25 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
   } else sendJson(res, 200, result);
 }
 
+/** Whether the request carries a valid access token (a signed-in client gets longer to send). */
+function isSignedIn(app: AppContext, req: IncomingMessage, res: ServerResponse): boolean {
+  try {
+    authenticate({ req, res, app, params: {}, query: new URLSearchParams() });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function fail(res: ServerResponse, err: unknown): void {
   if (res.headersSent) {
     res.destroy();
     return;
   }
   if (err instanceof HttpError) {
-    sendJson(res, err.status, { detail: err.detail }, err.headers);
-    if (err.headers.Connection === 'close') res.on('finish', () => res.req.destroy());
+    const { Connection, ...headers } = err.headers;
+    if (Connection === 'close') answerEarly(res);
+    sendJson(res, err.status, { detail: err.detail }, headers);
     return;
   }
   process.stderr.write(`internal error: ${err instanceof Error ? (err.stack ?? err.message) : String(err)}\n`);
