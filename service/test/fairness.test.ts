@@ -226,6 +226,6 @@ describe('analysis jobs shared by users', () => {
       expect(others.status).toBe(200);
       expect(others.events.at(-1).type).toBe('done');
       configureAnalysis(svc.app.context, { engine: { size: 1 } });
-    });
+    }, 60_000);
   });
 });

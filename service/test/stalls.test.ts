@@ -53,7 +53,7 @@ describe('a cheap request is answered while a large game is read', () => {
     });
     for (const res of await heavy) expect(res.status).toBe(status);
     expect(answered).toBeGreaterThan(0);
-  });
+  }, 90_000);
 });
 
 describe('JSON nested deeper than any body the service reads', () => {

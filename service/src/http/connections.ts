@@ -94,14 +94,18 @@ function watchRequest(req: IncomingMessage, res: ServerResponse, limits: Connect
   const received = countBody(req);
   bodyCounters.set(req, received);
   let deadline: number | null = null;
+  const stop = () => {
+    clearInterval(timer);
+    socket.off('close', stop);
+  };
   const timer = setInterval(() => {
-    if (req.complete || socket.destroyed) return clearInterval(timer);
+    if (req.complete || socket.destroyed) return stop();
     const elapsed = performance.now() - started;
     deadline ??= signedIn() ? limits.signedInRequestMs : limits.anonymousRequestMs;
     const rate = (received() * 1000) / elapsed;
     const tooSlow = elapsed > limits.graceMs && rate < limits.minBytesPerSecond;
     if (!tooSlow && elapsed <= deadline) return;
-    clearInterval(timer);
+    stop();
     if (res.headersSent) {
       socket.destroy();
       return;
@@ -113,8 +117,12 @@ function watchRequest(req: IncomingMessage, res: ServerResponse, limits: Connect
     sendJson(res, 408, { detail }, { Connection: 'close' });
   }, CHECK_MS);
   timer.unref();
-  socket.once('close', () => clearInterval(timer));
+  socket.once('close', stop);
 }
+
+/** True when the request announces body bytes (a declared length above zero, or a chunked body). */
+const announcesBody = (req: IncomingMessage) =>
+  req.headers['transfer-encoding'] !== undefined || (req.headers['content-length'] ?? '0') !== '0';
 
 export interface ConnectionGuard {
   readonly limits: ConnectionLimits;
@@ -159,7 +167,7 @@ export function limitConnections(
     limits,
     admit(req, res) {
       if (refused.has(req.socket)) return false;
-      if (!req.complete) watchRequest(req, res, limits, () => isSignedIn(req, res));
+      if (!req.complete && announcesBody(req)) watchRequest(req, res, limits, () => isSignedIn(req, res));
       return true;
     },
   };
