@@ -3,13 +3,16 @@
 // fresh SQLite file. Prints throughput and latency per call kind, with a baseline (the
 // trivial GET /auth/config under the same concurrency) measured in the same run, and
 // checks that every imported game is listed afterwards. Then the stall figures: how a cheap
-// request fares while one heavy request (a long game, a large move tree) runs. Last the
-// fairness figures: how long one user waits for a first evaluation while another user has
-// 60 analyses queued, beside the same wait on an idle service.
+// request fares while one heavy request (a long game, a large move tree, a megabyte of side
+// lines or header lines, JSON nested a million deep) runs. Then the memory figure: the
+// service's memory after a stored 2,000-ply game analysis is asked for 400 times, beside the
+// same number of trivial requests. Last the fairness figures: how long one user waits for a
+// first evaluation while another user has 60 analyses queued, beside the same wait on an
+// idle service.
 //
 //   npm --prefix service run bench            (options: --seconds N --clients N --port N)
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -29,7 +32,8 @@ const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
 const serviceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'service');
 const dataDir = mkdtempSync(join(tmpdir(), 'coaching-load-'));
-const service = spawn(join(serviceDir, 'node_modules', '.bin', 'tsx'), ['src/main.ts', '--port', String(PORT), '--db', join(dataDir, 'load.sqlite'), '--quiet'], {
+const dbPath = join(dataDir, 'load.sqlite');
+const service = spawn(join(serviceDir, 'node_modules', '.bin', 'tsx'), ['src/main.ts', '--port', String(PORT), '--db', dbPath, '--quiet'], {
   cwd: serviceDir,
   stdio: ['ignore', 'ignore', 'inherit'],
 });
@@ -176,7 +180,17 @@ async function stallFigures(token: string): Promise<void> {
     headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
     body: JSON.stringify(body),
   }).then(async (res) => ({ status: res.status, text: await res.text() }));
+  const nested = `1. e4 ${'( 1. d4 '.repeat(116_497)}${')'.repeat(116_497)} e5 *`;
+  const headers = `${Array.from({ length: 30_000 }, (_, i) => `[Note${i} "a header nobody reads"]`).join('\n')}\n\n1. e4 *`;
+  const deepJson = '['.repeat(1_048_000);
+  const anonymous = (path: string, raw: string) => fetch(BASE + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: raw })
+    .then(async (res) => ({ status: res.status, text: await res.text() }));
+  const all = async (sends: Promise<{ status: number }>[]) => ({ status: (await Promise.all(sends)).map((r) => r.status).find((s) => s !== 200) ?? 200 });
   const cases: [string, () => Promise<{ status: number }>][] = [
+    ['validate, side lines 116,497 deep', () => post('/coaching-sessions/validate', { pgn: nested })],
+    ['validate, 1 MiB of headers', () => post('/coaching-sessions/validate', { pgn: headers })],
+    ['4 game analyses, 1 MiB nested', () => all(Array.from({ length: 4 }, () => post('/game-analysis/start', { pgn: nested })))],
+    ['8 x JSON [ x 1,048,000, no sign-in', () => all(Array.from({ length: 8 }, () => anonymous('/auth/login', deepJson)))],
     ['import, 2,000 plies', () => post('/games/import', { pgn: shufflePgn(2000) })],
     ['import, 140,000 plies (1 MiB)', () => post('/games/import', { pgn: shufflePgn(140_000) })],
     ['game analysis, 80,000 plies', () => post('/game-analysis/start', { pgn: shufflePgn(80_000) })],
@@ -196,6 +210,57 @@ async function stallFigures(token: string): Promise<void> {
     const { status } = await heavy;
     line(title, performance.now() - started, String(status), lat);
   }
+}
+
+/** Resident memory of the service's processes (the tsx launcher and the service under it), in MB. */
+function serviceRssMb(): number {
+  const pids = [service.pid!];
+  for (let i = 0; i < pids.length; i++) {
+    try {
+      for (const task of readFileSync(`/proc/${pids[i]}/task/${pids[i]}/children`, 'utf8').trim().split(/\s+/)) if (task) pids.push(Number(task));
+    } catch { /* gone */ }
+  }
+  return pids.reduce((sum, pid) => {
+    try {
+      return sum + Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
+    } catch {
+      return sum;
+    }
+  }, 0);
+}
+
+/**
+ * A stored analysis of a 2,000-ply game asked for 400 times by one user, beside 400 trivial
+ * requests: what the service keeps in memory for repeats. The stored result is made by the
+ * service's own report code from level evaluations and written to its database directly.
+ */
+async function memoryFigures(token: string): Promise<void> {
+  const REPEATS = 400;
+  const pgn = shufflePgn(2000);
+  const { parseGame } = await import('../../service/src/analysis/game.js');
+  const { buildGameAnalysis, findKeyPositions } = await import('../../service/src/analysis/game-analysis.js');
+  const { saveGameAnalysis } = await import('../../service/src/analysis/store.js');
+  const { openDatabase } = await import('../../service/src/db/database.js');
+  const game = await parseGame(pgn);
+  const evals = [game.startFen, ...game.moves].map(() => ({ eval: { cp: 0, mate: null }, bestUci: null, second: null }));
+  const analysis = await buildGameAnalysis(game, evals);
+  const db = openDatabase(dbPath);
+  saveGameAnalysis(db, pgn, { ...analysis, key_positions: findKeyPositions(analysis, evals) });
+  db.close();
+
+  const settle = () => new Promise((r) => setTimeout(r, 1000));
+  console.log(`\nmemory (service resident size, ${REPEATS} requests one after another):`);
+  await settle();
+  const idleStart = serviceRssMb();
+  for (let i = 0; i < REPEATS; i++) await call(null, '', 'GET', '/auth/config');
+  await settle();
+  const idleEnd = serviceRssMb();
+  console.log(`  ${'GET /auth/config'.padEnd(44)} ${idleStart.toFixed(0)} MB -> ${idleEnd.toFixed(0)} MB (${(idleEnd - idleStart >= 0 ? '+' : '')}${(idleEnd - idleStart).toFixed(0)} MB)`);
+  const jobs = new Set<string>();
+  for (let i = 0; i < REPEATS; i++) jobs.add((await call(null, '', 'POST', '/game-analysis/start', token, { pgn })).job_id);
+  await settle();
+  const storedEnd = serviceRssMb();
+  console.log(`  ${'stored 2,000-ply game analysis, asked again'.padEnd(44)} ${idleEnd.toFixed(0)} MB -> ${storedEnd.toFixed(0)} MB (${(storedEnd - idleEnd >= 0 ? '+' : '')}${(storedEnd - idleEnd).toFixed(0)} MB); ${jobs.size} job id(s) handed out`);
 }
 
 /** Distinct positions no one has analysed yet: the start position after two moves each. */
@@ -300,6 +365,7 @@ try {
   console.log(`\nimported ${imported} games, listed afterwards: ${imported - lost}, lost: ${lost}; failed requests: ${errors.length}`);
   errors.slice(0, 5).forEach((e) => console.log(`  ${e}`));
 
+  await memoryFigures(clients[1].token);
   await fairnessFigures();
   process.exitCode = lost === 0 && errors.length === 0 ? 0 : 1;
 } finally {

@@ -17,6 +17,8 @@ import { API_PREFIX, type ServiceOptions } from './options.js';
 import type { AppContext } from './context.js';
 import type { SiteClient } from './sites.js';
 import { registerRoutes } from './routes/index.js';
+import { authenticate } from './auth/session.js';
+import { answerEarly, limitConnections, type ConnectionLimits } from './http/connections.js';
 import { DOWNLOADS_PREFIX, serveDownload } from './downloads/site.js';
 
 export interface App {
@@ -27,7 +29,9 @@ export interface App {
   close(): Promise<void>;
 }
 
-export function createApp({ db, options, sites = null }: { db: Db; options: ServiceOptions; sites?: SiteClient | null }): App {
+export function createApp({ db, options, sites = null, connectionLimits }: {
+  db: Db; options: ServiceOptions; sites?: SiteClient | null; connectionLimits?: Partial<ConnectionLimits>;
+}): App {
   const context: AppContext = {
     db,
     options,
@@ -41,7 +45,9 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
   const router = new Router();
   registerRoutes(router);
 
-  const server = createServer((req, res) => {
+  // Timeouts are checked every second rather than every 30 s.
+  const server = createServer({ connectionsCheckingInterval: 1000 }, (req, res) => {
+    if (!guard.admit(req, res)) return;
     const started = process.hrtime.bigint();
     res.on('finish', () => {
       if (!options.log) return;
@@ -52,8 +58,7 @@ export function createApp({ db, options, sites = null }: { db: Db; options: Serv
     });
     handle(router, context, req, res).catch((err) => fail(res, err));
   });
-  server.headersTimeout = 30_000;
-  server.requestTimeout = 120_000;
+  const guard = limitConnections(server, (req, res) => isSignedIn(context, req, res), connectionLimits);
 
   return {
     server,
@@ -108,6 +113,16 @@ async function handle(router: Router, app: AppContext, req: IncomingMessage, res
   } else sendJson(res, 200, result);
 }
 
+/** Whether the request carries a valid access token (a signed-in client gets longer to send). */
+function isSignedIn(app: AppContext, req: IncomingMessage, res: ServerResponse): boolean {
+  try {
+    authenticate({ req, res, app, params: {}, query: new URLSearchParams() });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function fail(res: ServerResponse, err: unknown): void {
   if (err instanceof ClientAbortError) {
     process.stderr.write(`${res.req.method} ${(res.req.url ?? '').split('?')[0]}: ${err.message}\n`);
@@ -119,8 +134,9 @@ function fail(res: ServerResponse, err: unknown): void {
     return;
   }
   if (err instanceof HttpError) {
-    sendJson(res, err.status, { detail: err.detail }, err.headers);
-    if (err.headers.Connection === 'close') res.on('finish', () => res.req.destroy());
+    const { Connection, ...headers } = err.headers;
+    if (Connection === 'close') answerEarly(res);
+    sendJson(res, err.status, { detail: err.detail }, headers);
     return;
   }
   process.stderr.write(`internal error: ${err instanceof Error ? (err.stack ?? err.message) : String(err)}\n`);

@@ -57,12 +57,17 @@ export type JobListener<E> = (event: E) => void;
 /** A job's events so far, its listeners, and whether it has ended. */
 export class Job<E> {
   readonly id = randomUUID();
-  readonly events: E[] = [];
+  private readonly log: E[] = [];
   private listeners = new Set<JobListener<E>>();
   private endListeners = new Set<() => void>();
   finished = false;
 
   constructor(readonly owner: string) {}
+
+  /** Every event so far, in order. */
+  get events(): readonly E[] {
+    return this.log;
+  }
 
   /** Clients currently following the job. */
   get followers(): number {
@@ -71,7 +76,7 @@ export class Job<E> {
 
   emit(event: E): void {
     if (this.finished) return;
-    this.events.push(event);
+    this.log.push(event);
     for (const l of this.listeners) l(event);
   }
 
@@ -99,11 +104,51 @@ export class Job<E> {
   }
 }
 
+/**
+ * A finished job whose events are read from storage each time they are asked for: it keeps
+ * only the way to find them, not the events themselves.
+ */
+class StoredJob<E> extends Job<E> {
+  constructor(owner: string, private readonly load: () => E[]) {
+    super(owner);
+    this.finished = true;
+  }
+
+  override get events(): readonly E[] {
+    return this.load();
+  }
+}
+
 export class JobRegistry<E> {
   private jobs = new Map<string, Job<E>>();
+  /** Jobs answering from storage, by owner and result, so asking again shares one. */
+  private storedJobs = new Map<string, Job<E>>();
 
   /** Finished jobs stay readable this long, so a late subscriber still gets their ending. */
   constructor(private keepFinishedMs = 10 * 60_000) {}
+
+  /** Jobs readable now, running or finished. */
+  get size(): number {
+    return this.jobs.size;
+  }
+
+  /**
+   * A finished job answering with a stored result: `load` reads its events again whenever
+   * they are asked for. The same owner asking for the same result (`key`) gets the same job.
+   */
+  stored(owner: string, key: string, load: () => E[]): Job<E> {
+    const shared = `${owner}\n${key}`;
+    const known = this.storedJobs.get(shared);
+    if (known) return known;
+    const job = new StoredJob(owner, load);
+    this.jobs.set(job.id, job);
+    this.storedJobs.set(shared, job);
+    setTimeout(() => {
+      this.jobs.delete(job.id);
+      this.storedJobs.delete(shared);
+    }, this.keepFinishedMs).unref();
+    return job;
+  }
 
   create(owner: string): Job<E> {
     const job = new Job<E>(owner);

@@ -108,17 +108,44 @@ describe('engine pool', () => {
     expect(b.bestMove).toBeNull();
   });
 
-  it('fails the search of a crashed engine with a clear error and replaces the process', async () => {
+  it.each([
+    ['once: a fresh engine answers the search', 1, null],
+    ['twice: the search fails with a clear error', 2, /Engine stopped unexpectedly \(SIGKILL\)/],
+  ] as const)('replaces an engine killed during a search %s', async (_case, kills, error) => {
     pool = new EnginePool({ size: 1 });
     await pool.search(START, { depth: 1 });
-    const [pid] = pool.pids();
-    const long = pool.search(START, { movetimeMs: 20_000 });
-    setTimeout(() => process.kill(pid, 'SIGKILL'), 200);
-    await expect(long).rejects.toThrow(/Engine stopped unexpectedly \(SIGKILL\)/);
+    const killed: number[] = [];
+    const long = pool.search(START, { depth: 40, movetimeMs: 1500 });
+    for (let i = 0; i < kills; i++) {
+      // Each kill waits for the engine now searching: the first one, then its replacement.
+      expect(await waitUntil(() => pool!.pids().length === 1 && !killed.includes(pool!.pids()[0]), 10_000)).toBe(true);
+      await new Promise((r) => setTimeout(r, 200));
+      killed.push(pool.pids()[0]);
+      process.kill(killed.at(-1)!, 'SIGKILL');
+    }
+    if (error) await expect(long).rejects.toThrow(error);
+    else expect((await long).lines[0].pv.length).toBeGreaterThan(0);
     const after = await pool.search(START, { depth: 4 });
     expect(after.lines[0].pv.length).toBeGreaterThan(0);
     expect(pool.pids()).toHaveLength(1);
-    expect(pool.pids()[0]).not.toBe(pid);
+    expect(killed).not.toContain(pool.pids()[0]);
+  });
+
+  it.each([
+    ['waiting', 1],
+    ['running', 0],
+  ] as const)('calls off a %s search whose caller gives up', async (_case, ahead) => {
+    pool = new EnginePool({ size: 1 });
+    const blockers = Array.from({ length: ahead }, () => pool!.search(START, { depth: 40, movetimeMs: 1500 }));
+    const giveUp = new AbortController();
+    const cancelled = pool.search(START, { depth: 40, movetimeMs: 20_000 }, 'interactive', '', giveUp.signal);
+    await new Promise((r) => setTimeout(r, 300));
+    giveUp.abort();
+    await expect(cancelled).rejects.toThrow('Search cancelled');
+    expect(pool.waiting).toBe(0);
+    await Promise.all(blockers);
+    // The engine is free again: the next search does not wait for the 20 s one.
+    expect((await pool.search(START, { depth: 3 })).lines).toHaveLength(1);
   });
 
   it('kills a hung engine after its budget and grace period and fails the search', async () => {

@@ -55,6 +55,34 @@ describe('engine pool shared by users', () => {
     expect(finished.filter((o) => o === 'a')).toHaveLength(8);
   });
 
+  it.each(['deep', 'background'] as const)(
+    "runs another user's %s search while one user keeps sending quick searches",
+    async (priority) => {
+      pool = new EnginePool({ size: 1 });
+      pool.warmUp();
+      while (pool.pids().length < 1) await new Promise((r) => setTimeout(r, 20));
+      // User a keeps 4 quick searches waiting: each one answered is followed by another.
+      let quickAnswered = 0;
+      let stop = false;
+      const keepAsking = async (fen: string) => {
+        while (!stop) {
+          await pool!.search(fen, { depth: 8 }, 'interactive', 'a');
+          quickAnswered++;
+        }
+      };
+      const flood = POSITIONS.slice(0, 4).map(keepAsking);
+      await new Promise((r) => setTimeout(r, 100));
+      const answeredBefore = quickAnswered;
+      const out = await pool.search(START, { depth: 10 }, priority, 'b');
+      const answeredDuring = quickAnswered - answeredBefore;
+      stop = true;
+      await Promise.all(flood);
+      expect(out.lines.length).toBeGreaterThan(0);
+      // b's turn came after at most a few of a's searches, not once a's stream ran dry (it never does).
+      expect(answeredDuring).toBeLessThanOrEqual(3);
+    },
+  );
+
   describe('a first look of a user with no other first look waiting', () => {
     const LONG = { depth: 40, movetimeMs: 1500 };
     const SHORT = { depth: 6 };
@@ -167,5 +195,37 @@ describe('analysis jobs shared by users', () => {
     expect((await svc.call('POST', '/game-analysis/start', { token: a, body: { pgn: '1. e4 e5 2. Nf3 *' } })).status).toBe(429);
     expect((await start(b, fens[3])).status).toBe(200);
     configureAnalysis(svc.app.context, { engine: { size: 1 } });
+  });
+
+  describe('coach answers count under the same cap', () => {
+    const threadOf = async (token: string) => {
+      const session = await svc.call('POST', '/coaching-sessions', { token, body: { root_fen: START } });
+      return (await svc.call('POST', `/coaching-sessions/${session.body.id}/conversations`, { token })).body.conversation_id as string;
+    };
+    const ask = (token: string, thread: string, fen: string) =>
+      readStream(`${svc.base}/chat/message`, { method: 'POST', token, body: { session_id: thread, message: 'What is the plan?', fen } });
+
+    it.each([
+      ['a user holding the most analyses is refused a coach answer, another user is not', 'analyses'],
+      ['parallel questions beyond the cap are refused', 'questions'],
+    ])('%s', async (_case, held) => {
+      configureAnalysis(svc.app.context, { engine: { size: 1 }, quick: { depth: 30, movetimeMs: 3000 }, maxJobsPerUser: 2 });
+      const [heavy, other] = [await svc.signUp(), await svc.signUp()];
+      const [heavyThread, otherThread] = [await threadOf(heavy), await threadOf(other)];
+      const fens = POSITIONS.slice(14, 18);
+      let statuses: number[];
+      if (held === 'analyses') {
+        for (const fen of fens.slice(0, 2)) expect((await start(heavy, fen)).status).toBe(200);
+        statuses = [(await ask(heavy, heavyThread, fens[2])).status];
+      } else {
+        statuses = (await Promise.all(fens.map((fen) => ask(heavy, heavyThread, fen)))).map((r) => r.status).sort();
+      }
+      expect(statuses.filter((s) => s === 429)).toHaveLength(held === 'analyses' ? 1 : 2);
+      expect(statuses.filter((s) => s !== 429).every((s) => s === 200)).toBe(true);
+      const others = await ask(other, otherThread, fens[3]);
+      expect(others.status).toBe(200);
+      expect(others.events.at(-1).type).toBe('done');
+      configureAnalysis(svc.app.context, { engine: { size: 1 } });
+    }, 60_000);
   });
 });

@@ -52,10 +52,10 @@ describe('games of any length are read without recursion', () => {
   const longest = shufflePgn(140_000);
   const nested = `1. e4 ${'(1. d4 '.repeat(20_000)}${')'.repeat(20_000)} e5 *`;
 
-  it('scans a 1 MiB game of 140,000 half-moves and stops at the limit', () => {
+  it('scans a 1 MiB game of 140,000 half-moves and stops at the limit', async () => {
     expect(Buffer.byteLength(longest)).toBeLessThan(1024 * 1024);
-    expect(scanPgn(longest, MAX_GAME_PLIES)).toEqual({ ok: false, tooLarge: true, error: `The game is longer than ${MAX_GAME_PLIES} half-moves` });
-    expect(scanPgn(nested, MAX_GAME_PLIES)).toMatchObject({ ok: true, value: { sans: ['e4', 'e5'], termination: '*' } });
+    expect(await scanPgn(longest, MAX_GAME_PLIES)).toEqual({ ok: false, tooLarge: true, error: `The game is longer than ${MAX_GAME_PLIES} half-moves` });
+    expect(await scanPgn(nested, MAX_GAME_PLIES)).toMatchObject({ ok: true, value: { sans: ['e4', 'e5'], termination: '*' } });
   });
 
   it.each([

@@ -1,6 +1,6 @@
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { HttpError } from '../src/http/errors.js';
 import { parseOptions } from '../src/options.js';
 import { createSiteClient, siteAddressesOf } from '../src/sites/client.js';
@@ -124,16 +124,36 @@ describe('sites that cannot be reached', () => {
     expect(err).toMatchObject({ status: 502, detail: expect.stringMatching(/^Could not reach lichess\.org: .*ECONNREFUSED/) });
   });
 
-  it('gives up on a site that never answers', async () => {
-    const fake = await startFakeSites({ hang: true });
+  it.each([
+    ['never answers', 'hang', 504, 'Could not reach chess.com: no answer within 0.3 s'],
+    ['sends its headers, then a byte now and then', 'trickle', 504, 'Could not reach chess.com: no answer within 0.3 s'],
+    ['keeps sending without end', 'endless', 502, 'chess.com sent an answer larger than 0.1 MB; it was not read'],
+    ['declares an answer larger than the limit', 'oversized', 502, 'chess.com sent an answer larger than 0.1 MB; it was not read'],
+  ] as const)('gives up on a site that %s and hangs up', async (_case, fault, status, detail) => {
+    const fake = await startFakeSites({ fault });
     try {
-      const sites = createSiteClient({ chessdotcomApiUrl: fake.base, timeoutMs: 300 });
-      const started = Date.now();
-      await expect(sites.recentGames('chessdotcom', 'hikaru', 5)).rejects.toMatchObject({
-        status: 504, detail: 'Could not reach chess.com: no answer within 0.3 s',
-      });
-      expect(Date.now() - started).toBeLessThan(3000);
+      const sites = createSiteClient({ chessdotcomApiUrl: fake.base, timeoutMs: 300, maxAnswerBytes: 100 * 1024 });
+      await expect(sites.recentGames('chessdotcom', 'hikaru', 5)).rejects.toMatchObject({ status, detail });
+      // The connection is let go rather than read on in the background.
+      await vi.waitFor(() => expect(fake.abandoned).toBe(1));
     } finally {
+      await fake.close();
+    }
+  });
+});
+
+describe('a site that keeps sending, through the service', () => {
+  it('answers a sync with a clear error and stays up', async () => {
+    const fake = await startFakeSites({ fault: 'endless' });
+    const svc = await startService({}, createSiteClient({ lichessUrl: fake.base, maxAnswerBytes: 256 * 1024 }));
+    try {
+      const token = await svc.signUp();
+      const res = await svc.call('POST', '/games/sync', { token, body: { platform: 'lichess', username: 'DrNykterstein', limit: 200 } });
+      expect(res.status).toBe(502);
+      expect(res.body.detail).toBe('lichess.org sent an answer larger than 0.3 MB; it was not read');
+      expect((await svc.call('GET', '/games', { token })).body).toEqual([]);
+    } finally {
+      await svc.close();
       await fake.close();
     }
   });

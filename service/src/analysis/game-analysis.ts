@@ -38,11 +38,16 @@ export async function evaluateGame(pool: EnginePool, game: ParsedGame, budget: G
     if (chess.isDraw()) return { eval: { cp: 0, mate: null }, bestUci: null, second: null };
     return null;
   });
+  // One failed search fails the game: the searches still waiting for an engine are called off.
+  const giveUp = new AbortController();
   return Promise.all(fens.map(async (fen, i): Promise<PositionEval> => {
     const done = finished[i];
     if (done) return done;
     const white = fen.split(' ')[1] === 'w';
-    const out = await pool.search(fen, { ...budget, multiPv: 2 }, 'background', owner);
+    const out = await pool.search(fen, { ...budget, multiPv: 2 }, 'background', owner, giveUp.signal).catch((err: unknown) => {
+      giveUp.abort();
+      throw err;
+    });
     const sign = white ? 1 : -1;
     const toWhite = (l: (typeof out.lines)[number]): Eval => ({
       cp: l.scoreCp === null ? null : sign * l.scoreCp,

@@ -1,17 +1,17 @@
 // Game analysis jobs: every position evaluated, the report, then the key positions. A game
 // analysed before is answered from storage.
-import type { GameAnalysisStartResponse, GameJobEvent } from '../../../frontend/src/api/wire/analysis.js';
+import type { GameAnalysisResult, GameAnalysisStartResponse, GameJobEvent } from '../../../frontend/src/api/wire/analysis.js';
 import type { Db } from '../db/database.js';
 import type { Job } from '../sse.js';
 import { buildGameAnalysis, evaluateGame, findKeyPositions } from './game-analysis.js';
 import { gameKey, parseGame, type ParsedGame } from './game.js';
 import { PositionError } from './position.js';
 import { admitJob, runJob, runningJob, type AnalysisServices } from './services.js';
-import { findGameAnalysis, saveGameAnalysis } from './store.js';
+import { findGameAnalysis, findGameAnalysisByHash, gameHash, saveGameAnalysis } from './store.js';
 
-function progress(job: Job<GameJobEvent>): GameAnalysisStartResponse {
-  const evals = job.events.find((e) => e.type === 'g_evals_done');
-  const keys = job.events.find((e) => e.type === 'g_key_positions_done');
+function progress(job: Job<GameJobEvent>, events: readonly GameJobEvent[] = job.events): GameAnalysisStartResponse {
+  const evals = events.find((e) => e.type === 'g_evals_done');
+  const keys = events.find((e) => e.type === 'g_key_positions_done');
   if (!evals) return { job_id: job.id, status: 'running', results: {} };
   const game_analysis = { ...evals.data.game_analysis, ...(keys ? { key_positions: keys.data.key_positions } : {}) };
   return { job_id: job.id, status: 'g_evals_done', results: { game_analysis } };
@@ -26,18 +26,27 @@ export async function startGameAnalysis(db: Db, services: AnalysisServices, owne
   if (running) return progress(running);
 
   const stored = findGameAnalysis(db, pgn);
-  if (!stored) admitJob(services, owner);
-  const job = services.gameJobs.create(owner);
   if (stored) {
-    const { key_positions = [], ...rest } = stored;
-    job.emit({ type: 'g_evals_done', data: { game_analysis: rest } });
-    job.emit({ type: 'g_key_positions_done', data: { key_positions } });
-    job.emit({ type: 'done' });
-    services.gameJobs.finish(job);
-    return progress(job);
+    // Only the game's storage name is kept with the job: asking for the same stored analysis
+    // again and again costs no memory.
+    const hash = gameHash(pgn);
+    const job = services.gameJobs.stored(owner, hash, () => storedEvents(findGameAnalysisByHash(db, hash)));
+    return progress(job, storedEvents(stored));
   }
+  admitJob(services, owner);
+  const job = services.gameJobs.create(owner);
   runJob(services, services.gameJobs, key, job, () => runGameJob(db, services, job, pgn, game));
   return progress(job);
+}
+
+function storedEvents(stored: GameAnalysisResult | undefined): GameJobEvent[] {
+  if (!stored) return [{ type: 'error', message: 'Game analysis failed: the stored analysis is no longer there' }];
+  const { key_positions = [], ...rest } = stored;
+  return [
+    { type: 'g_evals_done', data: { game_analysis: rest } },
+    { type: 'g_key_positions_done', data: { key_positions } },
+    { type: 'done' },
+  ];
 }
 
 async function runGameJob(db: Db, services: AnalysisServices, job: Job<GameJobEvent>, pgn: string, game: ParsedGame): Promise<void> {

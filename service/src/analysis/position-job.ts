@@ -11,13 +11,13 @@ import { identifyOpening } from './openings.js';
 import { fenKey, loadFen, normalizeFen, START_FEN } from './position.js';
 import { admitJob, runJob, runningJob, type AnalysisServices } from './services.js';
 import { toStockfishResult } from './stockfish-result.js';
-import { findGameAnalysis, findPositionAnalysis, savePositionAnalysis } from './store.js';
+import { findGameAnalysis, findPositionAnalysis, gameHash, savePositionAnalysis, type StoredPosition } from './store.js';
 
 /** What a position job has found so far, as the start answer reports it. */
-function progress(job: Job<PositionJobEvent>): AnalysisStartResponse {
+function progress(job: Job<PositionJobEvent>, events: readonly PositionJobEvent[] = job.events): AnalysisStartResponse {
   const results: AnalysisStartResponse['results'] = {};
   let status: PositionJobStatus = 'running';
-  for (const e of job.events) {
+  for (const e of events) {
     if (e.type === 'stockfish') results.stockfish = e.eval;
     else if (e.type === 'position_features') results.position_features = e.features;
     else if (e.type === 'p_quick_done' || e.type === 'p_deep_done') status = e.type;
@@ -63,19 +63,27 @@ export async function startPositionAnalysis(
   if (running) return progress(running);
 
   const stored = findPositionAnalysis(db, fen);
-  if (!stored) admitJob(services, owner);
-  const job = services.positionJobs.create(owner);
   if (stored) {
-    job.emit({ type: 'stockfish', eval: { ...stored.stockfish, computed_for_fen: fen } });
-    job.emit({ type: 'position_features', features: stored.position_features });
-    if (summary) job.emit({ type: 'game_summary', summary });
-    job.emit({ type: 'p_deep_done' });
-    job.emit({ type: 'done' });
-    services.positionJobs.finish(job);
-    return progress(job);
+    // The job keeps the position and the small game summary; the result is read again when followed.
+    const events = (found: StoredPosition | undefined) => storedEvents(fen, found, summary);
+    const job = services.positionJobs.stored(owner, `${fen}|${pgn ? gameHash(pgn) : ''}`, () => events(findPositionAnalysis(db, fen)));
+    return progress(job, events(stored));
   }
+  admitJob(services, owner);
+  const job = services.positionJobs.create(owner);
   runJob(services, services.positionJobs, key, job, () => runPositionJob(db, services, job, fen, summary));
   return progress(job);
+}
+
+function storedEvents(fen: string, stored: StoredPosition | undefined, summary: GameSummary | null): PositionJobEvent[] {
+  if (!stored) return [{ type: 'error', message: 'Position analysis failed: the stored analysis is no longer there' }];
+  return [
+    { type: 'stockfish', eval: { ...stored.stockfish, computed_for_fen: fen } },
+    { type: 'position_features', features: stored.position_features },
+    ...(summary ? [{ type: 'game_summary' as const, summary }] : []),
+    { type: 'p_deep_done' },
+    { type: 'done' },
+  ];
 }
 
 async function runPositionJob(

@@ -12,7 +12,7 @@ export interface AnalysisSettings {
   deep: SearchBudget;
   /** Per position of a game under review. */
   game: { depth: number; movetimeMs: number };
-  /** Unfinished analyses (positions and games) one user may have at once. */
+  /** Unfinished analyses (positions and games) and coach answers one user may have at once. */
   maxJobsPerUser: number;
 }
 
@@ -34,7 +34,7 @@ export interface AnalysisServices {
   gameJobs: JobRegistry<GameJobEvent>;
   /** Jobs still running, by owner and subject, so the same request joins the running job. */
   running: Map<string, string>;
-  /** Unfinished jobs per owner, for the per-user cap. */
+  /** Unfinished jobs and coach answers per owner, for the per-user cap. */
   activeByOwner: Map<string, number>;
 }
 
@@ -73,16 +73,37 @@ export function admitJob(services: AnalysisServices, owner: string): void {
   }
 }
 
+/** Counts one unfinished piece of engine work for `owner`; the returned function ends it (once). */
+function holdSlot(services: AnalysisServices, owner: string): () => void {
+  const { activeByOwner } = services;
+  activeByOwner.set(owner, (activeByOwner.get(owner) ?? 0) + 1);
+  let held = true;
+  return () => {
+    if (!held) return;
+    held = false;
+    const left = (activeByOwner.get(owner) ?? 1) - 1;
+    if (left > 0) activeByOwner.set(owner, left);
+    else activeByOwner.delete(owner);
+  };
+}
+
+/**
+ * Admits engine work that is no job (a coach answer) under the same per-user cap as the
+ * analyses; throws TooManyJobsError when the user is at the cap. Call the returned function
+ * once the work is over.
+ */
+export function reserveWork(services: AnalysisServices, owner: string): () => void {
+  admitJob(services, owner);
+  return holdSlot(services, owner);
+}
+
 /** Runs `work` as the job for `key`; when it settles, the key is freed and the job ends. */
 export function runJob<E>(services: AnalysisServices, jobs: JobRegistry<E>, key: string, job: Job<E>, work: () => Promise<void>): void {
-  const { activeByOwner } = services;
   services.running.set(key, job.id);
-  activeByOwner.set(job.owner, (activeByOwner.get(job.owner) ?? 0) + 1);
+  const release = holdSlot(services, job.owner);
   void work().finally(() => {
     services.running.delete(key);
-    const left = (activeByOwner.get(job.owner) ?? 1) - 1;
-    if (left > 0) activeByOwner.set(job.owner, left);
-    else activeByOwner.delete(job.owner);
+    release();
     jobs.finish(job);
   });
 }

@@ -11,7 +11,8 @@ export interface StoredPosition {
   position_features: PositionFeatures;
 }
 
-const gameHash = (pgn: string) => createHash('sha256').update(gameKey(pgn)).digest('hex');
+/** Names a game's text in storage; the same game whatever its spacing. */
+export const gameHash = (pgn: string) => createHash('sha256').update(gameKey(pgn)).digest('hex');
 
 /** The deep analysis of a position, when it has had one. */
 export function findPositionAnalysis(db: Db, fen: string): StoredPosition | undefined {
@@ -31,7 +32,11 @@ export function savePositionAnalysis(db: Db, fen: string, result: StoredPosition
 }
 
 export function findGameAnalysis(db: Db, pgn: string): GameAnalysisResult | undefined {
-  const row = db.prepare('SELECT result FROM game_analyses WHERE pgn_hash = ?').get(gameHash(pgn)) as { result: string } | undefined;
+  return findGameAnalysisByHash(db, gameHash(pgn));
+}
+
+export function findGameAnalysisByHash(db: Db, hash: string): GameAnalysisResult | undefined {
+  const row = db.prepare('SELECT result FROM game_analyses WHERE pgn_hash = ?').get(hash) as { result: string } | undefined;
   return row && (JSON.parse(row.result) as GameAnalysisResult);
 }
 

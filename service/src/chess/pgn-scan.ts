@@ -1,7 +1,9 @@
 // Splitting PGN text into its headers and the SAN moves of its main line, in one pass
 // over the text: no recursion per move or per nested variation, so a long game or deeply
 // nested side lines cannot exhaust the stack, and the number of moves is known before
-// any of them is played.
+// any of them is played. The pass is cut into slices with turns of the event loop between
+// them, so a megabyte of side lines or header lines does not hold up other requests.
+import { slicer } from '../util/slices.js';
 
 export interface PgnScan {
   headers: Record<string, string>;
@@ -26,8 +28,13 @@ const HEADER = /^\[\s*([A-Za-z0-9_]+)\s+"((?:[^"\\\n]|\\.)*)"\s*\]/;
 
 const fail = (error: string): ScanResult => ({ ok: false, error: `Invalid PGN: ${error}` });
 
+/** Characters and tokens handled between two looks at the clock. */
+const STEPS_PER_CHECK = 1024;
+
 /** Reads one game; more than `maxPlies` main-line moves is refused before anything else is done. */
-export function scanPgn(text: string, maxPlies: number): ScanResult {
+export async function scanPgn(text: string, maxPlies: number): Promise<ScanResult> {
+  const slices = slicer();
+  let steps = 0;
   const headers: Record<string, string> = {};
   const sans: string[] = [];
   let termination: string | null = null;
@@ -38,6 +45,7 @@ export function scanPgn(text: string, maxPlies: number): ScanResult {
   const lineNumber = () => text.slice(0, i).split('\n').length;
 
   while (i < n) {
+    if (++steps % STEPS_PER_CHECK === 0) await slices.pause();
     const ch = text[i];
     if (ch === ' ' || ch === '\t' || ch === '\n' || ch === '\r' || ch === '\f' || ch === '\v') {
       i++;

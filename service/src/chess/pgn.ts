@@ -29,7 +29,7 @@ export interface GameRecord {
 export async function readGame(text: string): Promise<ReadResult<GameRecord>> {
   if (text.trim() === '') return { ok: false, error: 'PGN is empty' };
   if (Buffer.byteLength(text) > MAX_PGN_BYTES) return { ok: false, error: 'PGN is larger than 1 MiB', tooLarge: true };
-  const scan = scanPgn(text, MAX_GAME_PLIES);
+  const scan = await scanPgn(text, MAX_GAME_PLIES);
   if (!scan.ok) return scan;
   const { sans, termination } = scan.value;
   // The termination marker is the game's result, whatever the Result header says.

@@ -30,12 +30,39 @@ export class FairQueue<T> {
     this.count++;
   }
 
+  /** Takes `item` out of `owner`'s line; false when it was not waiting. */
+  remove(owner: string, item: T): boolean {
+    const waiting = this.byOwner.get(owner);
+    const at = waiting?.indexOf(item) ?? -1;
+    if (!waiting || at < 0) return false;
+    waiting.splice(at, 1);
+    if (waiting.length === 0) this.byOwner.delete(owner);
+    this.count--;
+    return true;
+  }
+
   /** Makes `owner` the next one served. */
   serveNext(owner: string): void {
     const waiting = this.byOwner.get(owner);
     if (!waiting) return;
     this.byOwner.delete(owner);
     this.byOwner = new Map([[owner, waiting], ...this.byOwner]);
+  }
+
+  /** Owners with items waiting, in the order they would be served. */
+  owners(): IterableIterator<string> {
+    return this.byOwner.keys();
+  }
+
+  /** The first waiting item of `owner`, taken out of the line (that owner then goes to the back). */
+  shiftOf(owner: string): T | undefined {
+    const waiting = this.byOwner.get(owner);
+    if (!waiting) return undefined;
+    const item = waiting.shift() as T;
+    this.byOwner.delete(owner);
+    if (waiting.length > 0) this.byOwner.set(owner, waiting);
+    this.count--;
+    return item;
   }
 
   /** The first item of the owner whose turn it is; that owner then goes to the back of the line. */

@@ -1,21 +1,33 @@
-// A fixed number of engine processes shared by every analysis. Searches wait in a queue;
-// interactive work (a first look at the board, coach answers) goes first, then deeper looks
-// at positions, then background work (whole-game analysis). Within each level the users
-// take turns, so one user's backlog cannot hold back another's first look, and the long
+// A fixed number of engine processes shared by every analysis. Searches wait in a queue, and
+// the users with searches waiting take turns: the one served least recently goes next, so one
+// user's stream of quick searches cannot hold back another user's deeper or background work.
+// Within one user's turn, interactive work (a first look at the board, coach answers) goes
+// first, then deeper looks at positions, then background work (whole-game analysis); the long
 // deep searches never occupy every engine at once. A user's first look at a position, when
 // that user has no other waiting, does not even wait for a search of another user's backlog
 // to end: that search is stopped and done again later (a search is stopped at most once, so
-// a stream of first looks cannot starve a backlog). A process that crashes or hangs fails
-// its search and is replaced on the next one.
+// a stream of first looks cannot starve a backlog). A process that crashes or hangs is
+// replaced, and its search is done once more on the new one before it counts as failed.
+// A search its caller no longer needs (cancelled through its signal) leaves the queue, or
+// is stopped when already running.
 import os from 'node:os';
 import { EngineError, EngineProcess, type SearchBudget } from './engine-process.js';
 import { FairQueue } from './fair-queue.js';
 import type { SearchOutput } from './uci.js';
 
 export { EngineError, type SearchBudget } from './engine-process.js';
+
+/** The search's caller cancelled it before it was answered. */
+export class SearchCancelled extends EngineError {
+  constructor() {
+    super('Search cancelled');
+  }
+}
 export type { SearchOutput, UciLine } from './uci.js';
 
 export type Priority = 'interactive' | 'deep' | 'background';
+/** A user's own searches in the order they are served. */
+const PRIORITIES: readonly Priority[] = ['interactive', 'deep', 'background'];
 
 export interface EnginePoolOptions {
   enginePath?: string;
@@ -32,6 +44,10 @@ interface Task {
   preempted?: boolean;
   /** Was stopped once already, and runs to its end from then on. */
   stoppedOnce?: boolean;
+  /** Its engine died under it once already: the next failure is final. */
+  retried?: boolean;
+  /** The caller no longer wants the answer. */
+  cancelled?: boolean;
   fen: string;
   budget: SearchBudget;
   resolve: (out: SearchOutput) => void;
@@ -57,6 +73,9 @@ export class EnginePool {
   private readonly running: ({ task: Task; since: number } | null)[];
   private readonly busy: boolean[];
   private readonly queues: Record<Priority, FairQueue<Task>> = { interactive: new FairQueue(), deep: new FairQueue(), background: new FairQueue() };
+  /** When each user was last served (a running count); a user not in it has not been served yet. */
+  private readonly servedAt = new Map<string, number>();
+  private serves = 0;
   private closed = false;
 
   constructor(options: EnginePoolOptions = {}) {
@@ -87,19 +106,36 @@ export class EnginePool {
     return this.queues.interactive.size + this.queues.deep.size + this.queues.background.size;
   }
 
-  /** `owner` is the user the search is for; users take turns within a priority level. */
-  search(fen: string, budget: SearchBudget, priority: Priority = 'interactive', owner = ''): Promise<SearchOutput> {
+  /**
+   * `owner` is the user the search is for; users take turns within a priority level. Aborting
+   * `signal` takes a waiting search out of the queue, or stops a running one; either way the
+   * search fails with a cancellation error.
+   */
+  search(fen: string, budget: SearchBudget, priority: Priority = 'interactive', owner = '', signal?: AbortSignal): Promise<SearchOutput> {
     if (this.closed) return Promise.reject(new EngineError('Engine pool is shut down'));
     if (budget.depth === undefined && budget.movetimeMs === undefined) {
       return Promise.reject(new EngineError('A search needs a depth or a time budget'));
     }
+    if (signal?.aborted) return Promise.reject(new SearchCancelled());
     return new Promise((resolve, reject) => {
       const task: Task = { priority, owner, fen, budget, resolve, reject };
+      signal?.addEventListener('abort', () => this.cancel(task), { once: true });
       const first = priority === 'interactive' && this.firstLooksOf(owner) === 0;
       this.queues[priority].push(owner, task);
       this.dispatch();
       if (first && !this.running.some((r) => r?.task === task)) this.makeWayFor(task);
     });
+  }
+
+  private cancel(task: Task): void {
+    if (task.cancelled) return;
+    task.cancelled = true;
+    if (this.queues[task.priority].remove(task.owner, task)) {
+      task.reject(new SearchCancelled());
+      return;
+    }
+    const slot = this.running.findIndex((r) => r?.task === task);
+    if (slot >= 0) this.slots[slot]?.stop();
   }
 
   /** Interactive searches `owner` has waiting or running (deeper work going on meanwhile is usual). */
@@ -122,6 +158,7 @@ export class EnginePool {
     const stopped = this.running[victim]!.task;
     stopped.preempted = stopped.stoppedOnce = true;
     this.queues[task.priority].serveNext(task.owner);
+    this.servedAt.delete(task.owner);
     this.slots[victim]!.stop();
   }
 
@@ -163,7 +200,25 @@ export class EnginePool {
     // at most a short search.
     const deepRunning = this.running.filter((r) => r?.task.priority === 'deep').length;
     const deepAllowed = this.opts.size === 1 || deepRunning < this.opts.size - 1;
-    return this.queues.interactive.shift() ?? (deepAllowed ? this.queues.deep.shift() : undefined) ?? this.queues.background.shift();
+    const levels = PRIORITIES.filter((p) => p !== 'deep' || deepAllowed).map((p) => this.queues[p]);
+    let owner: string | undefined;
+    let ownerServedAt = Infinity;
+    for (const queue of levels) {
+      for (const candidate of queue.owners()) {
+        const at = this.servedAt.get(candidate) ?? -1;
+        if (at < ownerServedAt) {
+          owner = candidate;
+          ownerServedAt = at;
+        }
+      }
+    }
+    if (owner === undefined) return undefined;
+    this.servedAt.set(owner, ++this.serves);
+    for (const queue of levels) {
+      const task = queue.shiftOf(owner);
+      if (task) return task;
+    }
+    return undefined;
   }
 
   private dispatch(): void {
@@ -182,6 +237,7 @@ export class EnginePool {
   }
 
   private async run(slot: number, task: Task): Promise<void> {
+    let searching = false;
     try {
       let engine = this.slots[slot];
       if (!engine?.alive) {
@@ -192,14 +248,26 @@ export class EnginePool {
         }
         this.slots[slot] = engine;
       }
+      if (task.cancelled) return task.reject(new SearchCancelled());
+      searching = true;
       const out = await engine.search(task.fen, task.budget);
+      if (task.cancelled) return task.reject(new SearchCancelled());
       if (!task.preempted) return task.resolve(out);
       task.preempted = false;
       if (this.closed) return task.reject(new EngineError('Engine pool is shut down'));
       this.queues[task.priority].pushFront(task.owner, task);
     } catch (err) {
       const engine = this.slots[slot];
-      if (engine && !engine.alive) this.slots[slot] = null;
+      const died = !!engine && !engine.alive;
+      if (died) this.slots[slot] = null;
+      if (task.cancelled) return task.reject(new SearchCancelled());
+      // One engine dying is a fault of that process, not of the search: a fresh one tries again.
+      if (died && searching && !task.retried && !this.closed) {
+        task.retried = true;
+        task.preempted = false;
+        this.queues[task.priority].pushFront(task.owner, task);
+        return;
+      }
       task.reject(err instanceof Error ? err : new EngineError(String(err)));
     }
   }

@@ -1,6 +1,7 @@
 // Reading request bodies: the declared media type first, then the bytes, with a hard size limit.
 import type { IncomingMessage } from 'node:http';
 import { HttpError, invalid } from './errors.js';
+import { MAX_JSON_DEPTH, nestsDeeperThan } from './json-depth.js';
 
 /** Bodies that carry a whole game (a PGN of up to 1 MiB, JSON-escaped). */
 export const GAME_BODY_LIMIT = 2 * 1024 * 1024;
@@ -77,6 +78,7 @@ export async function readRawBody(req: IncomingMessage, limit = routeLimits.get(
 export async function readJsonBody(req: IncomingMessage, limit?: number): Promise<unknown> {
   requireMediaType(req, 'application/json');
   const raw = await readRawBody(req, limit);
+  if (nestsDeeperThan(raw)) throw invalid(['body', 0], `JSON nested more than ${MAX_JSON_DEPTH} levels deep`, 'json_invalid');
   const text = raw.toString('utf8');
   if (text.trim() === '') return {};
   try {

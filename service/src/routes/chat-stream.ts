@@ -3,7 +3,7 @@
 import { setTimeout as sleep } from 'node:timers/promises';
 import type { ChatStreamEvent } from '../../../frontend/src/api/wire/analysis.js';
 import { loadFen, PositionError, START_FEN } from '../analysis/position.js';
-import { analysisServices, TooManyJobsError } from '../analysis/services.js';
+import { analysisServices, reserveWork, TooManyJobsError } from '../analysis/services.js';
 import { requireUser } from '../auth/session.js';
 import { answerQuestion, chunkAnswer } from '../coach/answer.js';
 import { MAX_TREE_MOVES, MAX_TREE_NODES, MOVE_TREE_NODE, treeMoveCount } from '../coach/move-tree.js';
@@ -53,11 +53,13 @@ async function ask(ctx: RequestContext): Promise<void> {
   const rootFen = session?.root_fen ?? START_FEN;
   const fen = body.fen ?? thread.context_fen ?? rootFen;
   await asBadRequest(() => loadFen(fen));
+  // The answer's engine searches count under the user's cap, as analyses do.
+  const release = await asBadRequest(() => reserveWork(analysisServices(ctx.app), user.id));
 
   const stream = openEventStream(ctx.res);
   const send = (e: ChatStreamEvent) => stream.send(e);
-  appendMessage(db, thread, { role: 'user', content: body.message, contextFen: fen });
   try {
+    appendMessage(db, thread, { role: 'user', content: body.message, contextFen: fen });
     send({ type: 'status', content: 'Looking at the position…' });
     const answer = await answerQuestion(db, analysisServices(ctx.app), {
       userId: user.id,
@@ -88,6 +90,7 @@ async function ask(ctx: RequestContext): Promise<void> {
   } catch (err) {
     send({ type: 'error', message: answerFailure(err) });
   } finally {
+    release();
     stream.end();
   }
 }

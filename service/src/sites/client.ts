@@ -6,15 +6,17 @@ import { readPgn } from '../chess/pgn.js';
 import { HttpError, badRequest, notFound } from '../http/errors.js';
 import type { SiteClient, SiteGame } from '../sites.js';
 import { parseGameUrl } from './game-url.js';
-import { siteJson, SiteNotFound, siteText } from './http.js';
+import { MAX_SITE_ANSWER_BYTES, siteJson, SiteNotFound, siteText } from './http.js';
 
 export interface SiteAddresses {
   lichessUrl: string;
   chessdotcomApiUrl: string;
   chessdotcomWebUrl: string;
   chessgamesUrl: string;
-  /** Longest wait for one request to a site. */
+  /** Longest wait for one request to a site, its whole answer read. */
   timeoutMs: number;
+  /** Largest answer read from a site. */
+  maxAnswerBytes: number;
 }
 
 export const DEFAULT_SITE_ADDRESSES: SiteAddresses = {
@@ -23,6 +25,7 @@ export const DEFAULT_SITE_ADDRESSES: SiteAddresses = {
   chessdotcomWebUrl: 'https://www.chess.com',
   chessgamesUrl: 'https://www.chessgames.com',
   timeoutMs: 15_000,
+  maxAnswerBytes: MAX_SITE_ANSWER_BYTES,
 };
 
 /** The site addresses the service was started with. */
@@ -72,19 +75,19 @@ interface ChesscomGame {
 
 export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteClient {
   const a = { ...DEFAULT_SITE_ADDRESSES, ...addresses };
-  const timeoutMs = a.timeoutMs;
+  const limits = { timeoutMs: a.timeoutMs, maxBytes: a.maxAnswerBytes };
   const enc = encodeURIComponent;
 
   const lichess = {
     async username(name: string): Promise<string> {
-      const user = await orNotFound(siteJson<{ username?: string }>({ site: LICHESS, url: `${a.lichessUrl}/api/user/${enc(name)}`, timeoutMs }), `Lichess user "${name}"`);
+      const user = await orNotFound(siteJson<{ username?: string }>({ site: LICHESS, url: `${a.lichessUrl}/api/user/${enc(name)}`, ...limits }), `Lichess user "${name}"`);
       // Closed accounts answer without a name.
       if (!user.username) throw notFound(`Lichess user "${name}"`);
       return user.username;
     },
     async recent(name: string, limit: number): Promise<SiteGame[]> {
       const url = `${a.lichessUrl}/api/games/user/${enc(name)}?max=${limit}&pgnInJson=true&clocks=false&evals=false&literate=false`;
-      const text = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-ndjson', timeoutMs }), `Lichess user "${name}"`);
+      const text = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-ndjson', ...limits }), `Lichess user "${name}"`);
       const out: SiteGame[] = [];
       for (const line of text.split('\n').filter((l) => l.trim())) {
         let g: LichessGame;
@@ -105,12 +108,12 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
     },
     async game(id: string): Promise<SiteGame> {
       const url = `${a.lichessUrl}/game/export/${enc(id)}?clocks=false&evals=false`;
-      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', timeoutMs }), 'Lichess game');
+      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', ...limits }), 'Lichess game');
       return fromPgn(pgn, { source: 'lichess', externalGameId: id });
     },
     async broadcastGame(roundId: string, gameId: string): Promise<SiteGame> {
       const url = `${a.lichessUrl}/api/study/${enc(roundId)}/${enc(gameId)}.pgn`;
-      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', timeoutMs }), 'Lichess broadcast game');
+      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', ...limits }), 'Lichess broadcast game');
       return fromPgn(pgn, { source: 'lichess', externalGameId: `broadcast:${roundId}:${gameId}` });
     },
   };
@@ -121,7 +124,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
   const chesscom = {
     async username(name: string): Promise<string> {
       const player = await orNotFound(
-        siteJson<{ username?: string; url?: string }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${enc(name.toLowerCase())}`, timeoutMs }),
+        siteJson<{ username?: string; url?: string }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${enc(name.toLowerCase())}`, ...limits }),
         `Chess.com user "${name}"`,
       );
       // The profile address keeps the capitals the player chose; `username` is lower case.
@@ -141,13 +144,13 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
       };
     },
     async month(path: string): Promise<ChesscomGame[]> {
-      const body = await siteJson<{ games?: ChesscomGame[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}${path}`, timeoutMs });
+      const body = await siteJson<{ games?: ChesscomGame[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}${path}`, ...limits });
       return body.games ?? [];
     },
     async recent(name: string, limit: number): Promise<SiteGame[]> {
       const user = enc(name.toLowerCase());
       const { archives = [] } = await orNotFound(
-        siteJson<{ archives?: string[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${user}/games/archives`, timeoutMs }),
+        siteJson<{ archives?: string[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${user}/games/archives`, ...limits }),
         `Chess.com user "${name}"`,
       );
       const out: SiteGame[] = [];
@@ -167,7 +170,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
     /** No single-game export exists: the game's page data names the players and month, whose archive holds the PGN. */
     async game(kind: 'live' | 'daily', id: string): Promise<SiteGame> {
       const page = await orNotFound(
-        siteJson<{ game?: { pgnHeaders?: { White?: string; Date?: string } } }>({ site: CHESSCOM, url: `${a.chessdotcomWebUrl}/callback/${kind}/game/${id}`, timeoutMs }),
+        siteJson<{ game?: { pgnHeaders?: { White?: string; Date?: string } } }>({ site: CHESSCOM, url: `${a.chessdotcomWebUrl}/callback/${kind}/game/${id}`, ...limits }),
         'Chess.com game',
       );
       const white = page.game?.pgnHeaders?.White;
@@ -198,7 +201,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
           return chesscom.game(address.kind, address.id);
         case 'chessgames': {
           const pgnUrl = `${a.chessgamesUrl}/perl/nph-chesspgn?text=1&gid=${address.gid}`;
-          const pgn = await orNotFound(siteText({ site: CHESSGAMES, url: pgnUrl, accept: 'application/x-chess-pgn, text/plain', timeoutMs }), 'Chessgames.com game');
+          const pgn = await orNotFound(siteText({ site: CHESSGAMES, url: pgnUrl, accept: 'application/x-chess-pgn, text/plain', ...limits }), 'Chessgames.com game');
           return fromPgn(pgn, { source: 'chessgames', externalGameId: address.gid });
         }
       }

@@ -30,15 +30,49 @@ export interface FakeSites {
   base: string;
   /** Paths asked for, in order. */
   requests: string[];
+  /** Answers the client hung up on before they ended. */
+  abandoned: number;
   close(): Promise<void>;
 }
 
-export async function startFakeSites(options: { hang?: boolean } = {}): Promise<FakeSites> {
+/**
+ * How the stand-in misbehaves: `hang` accepts and never answers; `trickle` sends the headers
+ * and then a byte now and then, never ending; `endless` streams JSON text as fast as it is
+ * read, never ending; `oversized` declares a body larger than any site answer.
+ */
+export type SiteFault = 'hang' | 'trickle' | 'endless' | 'oversized';
+
+function misbehave(fault: SiteFault, res: http.ServerResponse, onAbandoned: () => void): void {
+  // None of these answers ends: a closed one was given up by the client.
+  res.on('close', onAbandoned);
+  if (fault === 'hang') return;
+  if (fault === 'oversized') {
+    res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': String(1024 * 1024 * 1024) });
+    res.write('{"games": [');
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': 'application/json' });
+  res.write('{"games": [');
+  if (fault === 'trickle') {
+    const timer = setInterval(() => res.write(' '), 50);
+    res.on('close', () => clearInterval(timer));
+    return;
+  }
+  const piece = Buffer.from(`${JSON.stringify({ url: 'https://www.chess.com/game/live/1', pgn: '1. e4 e5 *' })},`.repeat(200));
+  const pump = () => {
+    while (!res.destroyed && res.write(piece));
+  };
+  res.on('drain', pump);
+  pump();
+}
+
+export async function startFakeSites(options: { fault?: SiteFault } = {}): Promise<FakeSites> {
   const requests: string[] = [];
+  const fakes = { abandoned: 0 };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url ?? '/', 'http://fake');
     requests.push(url.pathname + url.search);
-    if (options.hang) return; // accepts, never answers
+    if (options.fault) return misbehave(options.fault, res, () => fakes.abandoned++);
     const json = (body: unknown) => {
       res.writeHead(200, { 'Content-Type': 'application/json' });
       res.end(JSON.stringify(body));
@@ -93,6 +127,9 @@ export async function startFakeSites(options: { hang?: boolean } = {}): Promise<
   return {
     base: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
     requests,
+    get abandoned() {
+      return fakes.abandoned;
+    },
     close: () => new Promise<void>((r) => {
       server.closeAllConnections();
       server.close(() => r());

@@ -6,6 +6,7 @@ import { createApp, type App } from '../../src/app.js';
 import { hashToken } from '../../src/auth/tokens.js';
 import { findTokenOwner } from '../../src/data/users.js';
 import { openDatabase, type Db } from '../../src/db/database.js';
+import type { ConnectionLimits } from '../../src/http/connections.js';
 import { defaultOptions, type ServiceOptions } from '../../src/options.js';
 import type { SiteClient } from '../../src/sites.js';
 
@@ -38,10 +39,12 @@ export interface TestService {
 
 let counter = 0;
 
-export async function startService(overrides: Partial<ServiceOptions> = {}, sites: SiteClient | null = null): Promise<TestService> {
+export async function startService(
+  overrides: Partial<ServiceOptions> = {}, sites: SiteClient | null = null, connectionLimits: Partial<ConnectionLimits> = {},
+): Promise<TestService> {
   const dir = mkdtempSync(join(tmpdir(), 'coaching-service-'));
   const db = openDatabase(join(dir, 'service.sqlite'));
-  const app = createApp({ db, options: defaultOptions({ dbPath: join(dir, 'service.sqlite'), log: false, ...overrides }), sites });
+  const app = createApp({ db, options: defaultOptions({ dbPath: join(dir, 'service.sqlite'), log: false, ...overrides }), sites, connectionLimits });
   const port = await app.listen(0);
   const base = `http://127.0.0.1:${port}/api/v1`;
 
