@@ -266,24 +266,40 @@ describe('position analysis', () => {
     expect(h.positionCalls).toHaveLength(3);
   });
 
-  it('returning to a deeply analysed position sends nothing; its evaluation waits for a new result', async () => {
+  it('returning to a deeply analysed position shows its results at once and sends nothing', async () => {
     const h = setup();
     h.start();
     await flush();
     h.open()[0].send({ type: 'stockfish', eval: stockfish(FEN_A, 55) });
+    h.open()[0].send({ type: 'position_features', features: { material_balance_cp: 300 } });
     h.open()[0].send({ type: 'p_deep_done' });
     h.moveTo(FEN_B);
     await settle();
     expect(h.positionCalls).toEqual([FEN_A, FEN_B]);
     // Same position, other move counters: one cache entry.
     h.moveTo(FEN_A.replace(/0 1$/, '4 9'));
+    expect(h.store.getState()).toMatchObject({
+      readiness: 'full_done', stockfishResult: { computed_for_fen: FEN_A, score_cp: 55 }, positionFeatures: { material_balance_cp: 300 },
+    });
     await settle();
     expect(h.positionCalls).toHaveLength(2);
-    expect(h.store.getState().readiness).toBe('full_done');
-    expect(h.store.getState().stockfishResult).toBeNull();
     // Nothing is pending, so the watcher stays quiet too.
     await vi.advanceTimersByTimeAsync(120_000);
     expect(h.positionCalls).toHaveLength(2);
+  });
+
+  it('a position marked analysed without results kept here is asked for again, keeping its readiness', async () => {
+    const h = setup();
+    h.start();
+    await flush();
+    h.store.getState().setFenReadiness(FEN_B, 'full_done');
+    h.readinessSeen.splice(0);
+    h.moveTo(FEN_B);
+    await settle();
+    expect(h.positionCalls).toEqual([FEN_A, FEN_B]);
+    expect(h.readinessSeen).toEqual(['full_done']);
+    h.open()[0].send({ type: 'stockfish', eval: stockfish(FEN_B, -20) });
+    expect(h.store.getState().stockfishResult?.score_cp).toBe(-20);
   });
 
   it('returning to a quickly analysed position asks again without passing through "running"', async () => {
@@ -329,6 +345,7 @@ describe('position analysis', () => {
     h.start();
     await flush();
     h.store.getState().setFenReadiness(FEN_B, 'full_done');
+    h.store.getState().rememberPositionResults(FEN_B, { stockfish: stockfish(FEN_B) });
     h.moveTo('r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3');
     await vi.advanceTimersByTimeAsync(100);
     h.moveTo(FEN_B);
@@ -373,6 +390,7 @@ describe('position analysis', () => {
     release(running('b'));
     await flush();
     h.store.getState().setFenReadiness(FEN_A, 'full_done');
+    h.store.getState().rememberPositionResults(FEN_A, { stockfish: stockfish(FEN_A) });
     h.moveTo(FEN_A);
     await settle();
     // B's stream stays open, but nothing it says touches position A.
@@ -380,7 +398,7 @@ describe('position analysis', () => {
     expect(stream.relayId).toBe('pos-b');
     stream.send({ type: 'position_features', features: { material_balance_cp: -500 } });
     stream.send({ type: 'error', message: 'x' });
-    expect(h.store.getState()).toMatchObject({ readiness: 'full_done', positionFeatures: null });
+    expect(h.store.getState()).toMatchObject({ readiness: 'full_done', positionFeatures: null, stockfishResult: { computed_for_fen: FEN_A } });
   });
 
   it('survives events that are malformed, unknown or out of range', async () => {
@@ -451,6 +469,18 @@ describe('game analysis', () => {
     await flush();
     expect(h.gameCalls).toEqual([PGN, '1. d4 *']);
     expect(h.store.getState().gameAnalysisResult?.key_positions).toEqual(kp);
+  });
+
+  it.each([
+    ['a position alone', `[FEN "${FEN_A}"]\n\n*`],
+    ['headers and a result only', '[White "A"]\n[Black "B"]\n\n{ no moves } 1-0'],
+  ])('asks no game analysis for %s, and the position is still analysed', async (_name, pgn) => {
+    const h = setup({ pgn });
+    h.start();
+    await flush();
+    expect(h.gameCalls).toEqual([]);
+    expect(h.positionCalls).toEqual([FEN_A]);
+    expect(h.store.getState().gameAnalysisReadiness).toBe('idle');
   });
 
   it('follows the last job as "game-axis2-" when a cached game still lacks its key positions', async () => {

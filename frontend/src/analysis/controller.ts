@@ -7,6 +7,7 @@ import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartRespon
 import { fenKey } from '../chess';
 import type { AppState } from '../store/types';
 import { getJobStream, type JobEventHandler, type Unsubscribe } from '../streams';
+import { gameTextHasMoves } from './gameText';
 import {
   isRecord, readGameAnalysis, readGameSummary, readKeyPositions, readPositionFeatures, readStockfishResult,
 } from './wireRecords';
@@ -135,17 +136,33 @@ export function createAnalysisController(
 
   function storeStockfish(value: unknown): boolean {
     const result = readStockfishResult(value);
+    if (!result) return false;
+    // Kept for a return to its position; shown only while the board is on it.
+    state().rememberPositionResults(result.computed_for_fen, { stockfish: result });
     const board = state().boardState;
-    // A result for a position the board has left is dropped.
-    if (!result || !board || fenKey(result.computed_for_fen) !== fenKey(board.fen)) return false;
+    if (!board || fenKey(result.computed_for_fen) !== fenKey(board.fen)) return false;
     state().setStockfishResult(result);
     return true;
   }
 
   function storeFeatures(job: PositionJob, value: unknown): void {
     const features = readPositionFeatures(value);
-    if (!features || !boardIsOn(job.fen)) return;
-    state().setPositionFeatures(features);
+    if (!features) return;
+    state().rememberPositionResults(job.fen, { features });
+    if (boardIsOn(job.fen)) state().setPositionFeatures(features);
+  }
+
+  /** Shows what is known of the board's position from earlier visits; false when nothing is. */
+  function showKnownResults(fen: string): boolean {
+    const seen = state().positionResultCache[fenKey(fen)];
+    if (!seen) return false;
+    const { stockfishResult, positionFeatures } = state();
+    const shown = stockfishResult !== null && fenKey(stockfishResult.computed_for_fen) === fenKey(fen);
+    store.setState({
+      stockfishResult: shown ? stockfishResult : seen.stockfish,
+      positionFeatures: shown ? positionFeatures : (seen.features ?? positionFeatures),
+    });
+    return true;
   }
 
   function markPosition(job: PositionJob, readiness: 'quick_done' | 'full_done'): void {
@@ -345,7 +362,8 @@ export function createAnalysisController(
     const pgn = state().boardState?.pgn;
     if (!pgn) return;
     releaseGameStream();
-    if (!state().token) return;
+    // A position without moves has no game analysis to wait for.
+    if (!state().token || !gameTextHasMoves(pgn)) return;
     const text = pgn.trim();
     const cached = gameCache.get(text);
     if (cached) {
@@ -418,15 +436,18 @@ export function createAnalysisController(
     lastTrigger = { sessionId: coachingSessionId, fen: boardState.fen };
 
     const cached = state().getFenReadiness(boardState.fen);
-    if (cached === 'full_done') {
-      // Analysed deeply before: nothing is asked; its evaluation shows again with the next result.
+    const known = showKnownResults(boardState.fen);
+    if (cached === 'full_done' && known) {
+      // Analysed deeply before: shown from the cache, nothing is asked.
       cancelScheduledStart();
       state().setReadiness('full_done');
-    } else if (cached === 'quick_done') {
-      state().setReadiness('quick_done');
+    } else if (cached === 'full_done' || cached === 'quick_done') {
+      // Known to be analysed (a finished answer, the game's evaluations) but without results
+      // kept here, or only quickly: asked again without passing through "running".
+      state().setReadiness(cached);
       requestPosition(true, moved);
     } else {
-      state().clearPositionResults();
+      if (!known) state().clearPositionResults();
       requestPosition(false, moved);
     }
 
