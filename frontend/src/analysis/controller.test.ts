@@ -1,7 +1,7 @@
 import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse, StockfishResult } from '../api/wire/analysis';
 import { createAppStore } from '../store';
 import type { BoardState } from '../store/types';
-import { createAnalysisController, backoffDelay, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
+import { createAnalysisController, backoffDelay, GAME_AFTER_FIRST_LOOK_MAX_MS, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
 
 const FEN_A = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1';
 const FEN_B = 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2';
@@ -442,14 +442,44 @@ describe('position analysis', () => {
 });
 
 describe('game analysis', () => {
-  it('shows the evaluations, then the key positions, and caches the game for the workspace', async () => {
+  /** A workspace whose position has its first evaluation in the start answer, so the game's analysis follows at once. */
+  const looked = (board: Partial<BoardState>) => {
+    const h = setup(board);
+    h.positionAnswers.push({ job_id: 'p0', status: 'p_deep_done', results: { stockfish: stockfish(FEN_A) } });
+    return h;
+  };
+
+  it.each<[string, (h: ReturnType<typeof setup>) => unknown]>([
+    ['the first evaluation arrives', (h) => h.open()[0].send({ type: 'stockfish', eval: stockfish(FEN_A) })],
+    ['the position stream fails', (h) => h.open()[0].send({ type: 'error', message: 'x' })],
+    ['the quick look is done without a result', (h) => h.open()[0].send({ type: 'p_quick_done' })],
+  ])('asks for the game analysis once %s, not before', async (_name, event) => {
     const h = setup({ pgn: PGN });
+    h.start();
+    await flush();
+    expect(h.positionCalls).toEqual([FEN_A]);
+    await vi.advanceTimersByTimeAsync(GAME_AFTER_FIRST_LOOK_MAX_MS - 1);
+    expect(h.gameCalls).toEqual([]);
+    await event(h);
+    await flush();
+    expect(h.gameCalls).toEqual([PGN]);
+  });
+
+  it('asks for the game analysis after five seconds without a first evaluation', async () => {
+    const h = setup({ pgn: PGN });
+    h.start();
+    await vi.advanceTimersByTimeAsync(GAME_AFTER_FIRST_LOOK_MAX_MS);
+    expect(h.gameCalls).toEqual([PGN]);
+  });
+
+  it('shows the evaluations, then the key positions, and caches the game for the workspace', async () => {
+    const h = looked({ pgn: PGN });
     h.start();
     await flush();
     expect(h.gameCalls).toEqual([PGN]);
     expect(h.store.getState().gameAnalysisReadiness).toBe('running');
     const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
-    expect(stream.path).toBe('/game-analysis/jobs/g2/events');
+    expect(stream.path).toBe('/game-analysis/jobs/g1/events');
 
     stream.send({ type: 'g_evals_done', data: { game_analysis: gameResult() } });
     expect(h.store.getState().gameAnalysisReadiness).toBe('done');
@@ -484,7 +514,7 @@ describe('game analysis', () => {
   });
 
   it('follows the last job as "game-axis2-" when a cached game still lacks its key positions', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.gameAnswers.push({ job_id: 'g1', status: 'g_evals_done', results: { game_analysis: gameResult() } });
     h.start();
     await flush();
@@ -501,7 +531,7 @@ describe('game analysis', () => {
   });
 
   it('a stream that fails after the evaluations keeps them shown and lets the stream go', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.start();
     await flush();
     const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
@@ -513,7 +543,7 @@ describe('game analysis', () => {
   });
 
   it('key positions that are not a list leave the shown result as it was', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.start();
     await flush();
     const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
@@ -525,7 +555,7 @@ describe('game analysis', () => {
   });
 
   it('a start answer with the evaluations and key positions opens no stream', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.gameAnswers.push({ job_id: 'g1', status: 'g_evals_done', results: { game_analysis: gameResult(true) } });
     h.start();
     await flush();
@@ -539,7 +569,7 @@ describe('game analysis', () => {
     ['an error event', () => undefined, async (h: ReturnType<typeof setup>) => h.open().find((s) => s.relayId.startsWith('game-'))!.send({ type: 'error', message: 'x' })],
     ['a done event', () => undefined, async (h: ReturnType<typeof setup>) => h.open().find((s) => s.relayId.startsWith('game-'))!.send({ type: 'done' })],
   ])('%s leaves the game analysis "idle" with no result', async (_name, before, after) => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     before(h);
     h.start();
     await flush();

@@ -19,6 +19,11 @@ export const GAME_WATCHDOG_MS = 300_000;
  * move the start waits this long for the board to settle. The first position starts at once.
  */
 export const TRIGGER_DELAY_MS = 250;
+/**
+ * The game's analysis waits for the first evaluation of the board's position (both share the
+ * service's engines, and the position is what the user looks at first), at most this long.
+ */
+export const GAME_AFTER_FIRST_LOOK_MAX_MS = 5_000;
 const BACKOFF_FIRST_MS = 1_000;
 const BACKOFF_MAX_MS = 30_000;
 
@@ -88,6 +93,9 @@ export function createAnalysisController(
   let gameGen = 0;
   let lastGameText: string | null = null;
   const gameCache = new Map<string, GameCacheEntry>();
+  /** A game analysis waiting for the position's first evaluation, and its time limit. */
+  let gameQueued = false;
+  let gameQueueTimer: Timer | null = null;
 
   let disposed = false;
 
@@ -201,6 +209,8 @@ export function createAnalysisController(
         break;
       case 'error':
         releasePositionStream();
+        // No first evaluation is coming soon: the game's analysis goes ahead.
+        startQueuedGame();
         if (boardIsOn(job.fen)) {
           // The first error after a success restarts at once; further ones back off.
           backOff(backoffDelay(failures));
@@ -426,6 +436,23 @@ export function createAnalysisController(
     }, TRIGGER_DELAY_MS);
   }
 
+  function startQueuedGame(): void {
+    if (gameQueueTimer) clearTimeout(gameQueueTimer);
+    gameQueueTimer = null;
+    if (!gameQueued) return;
+    gameQueued = false;
+    void startGame();
+  }
+
+  function queueGame(): void {
+    gameQueued = true;
+    if (gameQueueTimer) clearTimeout(gameQueueTimer);
+    gameQueueTimer = setTimeout(startQueuedGame, GAME_AFTER_FIRST_LOOK_MAX_MS);
+  }
+
+  /** The board shows an evaluation, or its position is no longer being looked at for one. */
+  const firstLookOver = (s: AppState) => s.stockfishResult !== null || s.readiness !== 'running';
+
   function trigger(): void {
     const { coachingSessionId, boardState } = state();
     if (!coachingSessionId || !boardState) return;
@@ -455,7 +482,7 @@ export function createAnalysisController(
     const gameText = boardState.pgn ? `${coachingSessionId}\n${boardState.pgn}` : null;
     if (gameText && gameText !== lastGameText) {
       lastGameText = gameText;
-      void startGame();
+      queueGame();
     }
   }
 
@@ -500,6 +527,7 @@ export function createAnalysisController(
           seenWatcher = w;
           watchPending();
         }
+        if (gameQueued && firstLookOver(state())) startQueuedGame();
       } while (again);
     } finally {
       busy = false;
@@ -517,6 +545,9 @@ export function createAnalysisController(
       cancelScheduledStart();
       releasePositionStream();
       releaseGameStream();
+      gameQueued = false;
+      if (gameQueueTimer) clearTimeout(gameQueueTimer);
+      gameQueueTimer = null;
       if (backoffTimer) clearTimeout(backoffTimer);
       backoffTimer = null;
     },
