@@ -134,6 +134,29 @@ function installProbe() {
       entry.answered = since();
     }
   };
+  // The host's side of the first evaluation: when the page asks for the position's event
+  // stream and when its first "stockfish" event reaches the page.
+  marks.streamAsked = null;
+  marks.stockfishArrived = null;
+  const since = () => (marks.t0 === null ? null : performance.now() - marks.t0);
+  try {
+    const host = window.__host;
+    const invoke = host.invoke.bind(host);
+    host.invoke = (name, args) => {
+      if (name === 'stream_get' && marks.streamAsked === null && String(args?.jobId).startsWith('pos-')) marks.streamAsked = since();
+      return invoke(name, args);
+    };
+    const listen = host.listen.bind(host);
+    host.listen = (name, handler) =>
+      listen(name, (event) => {
+        if (marks.stockfishArrived === null && name.startsWith('sse-event-pos-') && /"type"\s*:\s*"stockfish"/.test(event?.payload?.data ?? '')) {
+          marks.stockfishArrived = since();
+        }
+        return handler(event);
+      });
+  } catch {
+    // A bridge that cannot be wrapped leaves these two marks out.
+  }
   const check = () => {
     if (marks.t0 === null) return;
     const captions = [...document.querySelectorAll('.eval-bar__caption')].map((c) => c.textContent);
@@ -203,7 +226,8 @@ async function measureProgram(pgn) {
     await sleep(9000);
     const relaysLater = openRelays();
     const opened = marks.requests.filter((r) => r.sent !== null);
-    return { evaluation, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened };
+    const { streamAsked, stockfishArrived } = marks;
+    return { evaluation, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened, streamAsked, stockfishArrived };
   } finally {
     await browser.deleteSession().catch(() => {});
     await driver.stop();
@@ -218,14 +242,17 @@ if (mode === 'api') {
   const api = JSON.parse(readFileSync(figuresFile, 'utf8'));
   const program = await measureProgram(pgn);
   const ms = (v) => (typeof v === 'number' ? `${v.toFixed(0)} ms` : 'n/a').padStart(9);
-  const row = (name, client, service) =>
-    `${name.padEnd(38)} ${ms(client)} ${ms(service)} ${ms(typeof client === 'number' && typeof service === 'number' ? client - service : null)}`;
+  const GOAL_MS = 100;
+  const row = (name, client, service) => {
+    const added = typeof client === 'number' && typeof service === 'number' ? client - service : null;
+    const verdict = added === null ? '' : added <= GOAL_MS ? 'met' : 'not met';
+    return `${name.padEnd(38)} ${ms(client)} ${ms(service)} ${ms(added)}   goal: service + ${GOAL_MS} ms = ${ms(typeof service === 'number' ? service + GOAL_MS : null).trim()} (${verdict})`;
+  };
   console.log(`game: ${MOVES} moves (${MOVES * 2} half-moves), one engine, a fresh database for each side`);
   console.log(`${''.padEnd(38)} ${'program'.padStart(9)} ${'service'.padStart(9)} ${'client +'.padStart(9)}`);
   console.log(row('first evaluation drawn', program.evaluation, api.evaluation));
   console.log(row('game summary drawn (evaluations)', program.game, api.evals));
   console.log(row('key positions drawn', program.keys, api.keys));
-  console.log('(target: the client adds under 100 ms to the service)');
   // Where the program's time went before and around its analysis requests.
   const first = (pattern) => program.opened.find((r) => pattern.test(r.request));
   const position = first(/^POST \S*\/analysis\/start$/);
@@ -234,6 +261,10 @@ if (mode === 'api') {
   console.log(
     `program: position analysis asked at ${ms(position?.sent).trim()}, answered at ${ms(position?.answered).trim()}; ` +
       `game analysis asked at ${ms(game?.sent).trim()}; ${before.length} request(s) before: ${before.join(', ')}`,
+  );
+  console.log(
+    `program: position stream asked at ${ms(program.streamAsked).trim()}, first evaluation reached the page at ` +
+      `${ms(program.stockfishArrived).trim()}, drawn at ${ms(program.evaluation).trim()}`,
   );
   console.log(
     `stepping ${STEPS} positions, one per ${STEP_MS} ms: ${program.started} analysis job(s) started ` +
