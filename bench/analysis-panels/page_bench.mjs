@@ -134,29 +134,6 @@ function installProbe() {
       entry.answered = since();
     }
   };
-  // The host's side of the first evaluation: when the page asks for the position's event
-  // stream and when its first "stockfish" event reaches the page.
-  marks.streamAsked = null;
-  marks.stockfishArrived = null;
-  const since = () => (marks.t0 === null ? null : performance.now() - marks.t0);
-  try {
-    const host = window.__host;
-    const invoke = host.invoke.bind(host);
-    host.invoke = (name, args) => {
-      if (name === 'stream_get' && marks.streamAsked === null && String(args?.jobId).startsWith('pos-')) marks.streamAsked = since();
-      return invoke(name, args);
-    };
-    const listen = host.listen.bind(host);
-    host.listen = (name, handler) =>
-      listen(name, (event) => {
-        if (marks.stockfishArrived === null && name.startsWith('sse-event-pos-') && /"type"\s*:\s*"stockfish"/.test(event?.payload?.data ?? '')) {
-          marks.stockfishArrived = since();
-        }
-        return handler(event);
-      });
-  } catch {
-    // A bridge that cannot be wrapped leaves these two marks out.
-  }
   const check = () => {
     if (marks.t0 === null) return;
     const captions = [...document.querySelectorAll('.eval-bar__caption')].map((c) => c.textContent);
@@ -226,8 +203,7 @@ async function measureProgram(pgn) {
     await sleep(9000);
     const relaysLater = openRelays();
     const opened = marks.requests.filter((r) => r.sent !== null);
-    const { streamAsked, stockfishArrived } = marks;
-    return { evaluation, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened, streamAsked, stockfishArrived };
+    return { evaluation, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened };
   } finally {
     await browser.deleteSession().catch(() => {});
     await driver.stop();
@@ -261,10 +237,6 @@ if (mode === 'api') {
   console.log(
     `program: position analysis asked at ${ms(position?.sent).trim()}, answered at ${ms(position?.answered).trim()}; ` +
       `game analysis asked at ${ms(game?.sent).trim()}; ${before.length} request(s) before: ${before.join(', ')}`,
-  );
-  console.log(
-    `program: position stream asked at ${ms(program.streamAsked).trim()}, first evaluation reached the page at ` +
-      `${ms(program.stockfishArrived).trim()}, drawn at ${ms(program.evaluation).trim()}`,
   );
   console.log(
     `stepping ${STEPS} positions, one per ${STEP_MS} ms: ${program.started} analysis job(s) started ` +
