@@ -218,14 +218,17 @@ if (mode === 'api') {
   const api = JSON.parse(readFileSync(figuresFile, 'utf8'));
   const program = await measureProgram(pgn);
   const ms = (v) => (typeof v === 'number' ? `${v.toFixed(0)} ms` : 'n/a').padStart(9);
-  const row = (name, client, service) =>
-    `${name.padEnd(38)} ${ms(client)} ${ms(service)} ${ms(typeof client === 'number' && typeof service === 'number' ? client - service : null)}`;
+  const GOAL_MS = 100;
+  const row = (name, client, service) => {
+    const added = typeof client === 'number' && typeof service === 'number' ? client - service : null;
+    const verdict = added === null ? '' : added <= GOAL_MS ? 'met' : 'not met';
+    return `${name.padEnd(38)} ${ms(client)} ${ms(service)} ${ms(added)}   goal: service + ${GOAL_MS} ms = ${ms(typeof service === 'number' ? service + GOAL_MS : null).trim()} (${verdict})`;
+  };
   console.log(`game: ${MOVES} moves (${MOVES * 2} half-moves), one engine, a fresh database for each side`);
   console.log(`${''.padEnd(38)} ${'program'.padStart(9)} ${'service'.padStart(9)} ${'client +'.padStart(9)}`);
   console.log(row('first evaluation drawn', program.evaluation, api.evaluation));
   console.log(row('game summary drawn (evaluations)', program.game, api.evals));
   console.log(row('key positions drawn', program.keys, api.keys));
-  console.log('(target: the client adds under 100 ms to the service)');
   // Where the program's time went before and around its analysis requests.
   const first = (pattern) => program.opened.find((r) => pattern.test(r.request));
   const position = first(/^POST \S*\/analysis\/start$/);

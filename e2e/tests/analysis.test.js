@@ -1,7 +1,8 @@
 // Analysis in the real program against the local service and its engine: a
 // game opened by an app link fills the evaluation bar, the candidate moves and
-// the game summary; a candidate under the pointer is drawn as an arrow; a key
-// position clicked moves the board there.
+// the game summary; a candidate under the pointer is drawn as an arrow; a
+// position seen before shows its analysis at once; with Black to move the best
+// candidate has the longest bar; a key position clicked moves the board there.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -86,6 +87,72 @@ describe('analysis panels', { skip: !serviceUrl && 'needs the local service' }, 
     // Away from the row, the arrow goes.
     await (await browser.$('.analysis-card__title')).moveTo();
     await waitFor(async () => (await arrows()) === before, { what: 'the arrow removed' });
+  });
+
+  // The evaluation caption and the candidate rows (move and bar width) as drawn now.
+  const panels = () =>
+    browser.execute(() => ({
+      caption: document.querySelector('.board-column__eval .eval-bar__caption')?.textContent ?? null,
+      stale: document.querySelector('.board-column__eval .eval-bar--stale') !== null,
+      candidates: [...document.querySelectorAll('.candidate-row:not(.candidate-row--extra)')].map((row) => [
+        row.querySelector('.candidate-row__san')?.textContent,
+        Number.parseFloat(row.querySelector('.candidate-row__bar')?.style.width ?? 'NaN'),
+      ]),
+      movesTop: document.querySelector('.board-column__moves')?.getBoundingClientRect().top ?? null,
+    }));
+  const step = async (title) => {
+    await (await browser.$(`.main-board button[title="${title}"]`)).click();
+    await nextFrames(browser);
+  };
+  const analysed = async (what) =>
+    waitFor(
+      async () => {
+        const now = await panels();
+        return !now.stale && EVAL_CAPTION.test(now.caption ?? '') && now.candidates.length > 0 ? now : null;
+      },
+      { timeoutMs: 60000, what },
+    );
+
+  test('stepping forward and back shows the position seen before at once, and the move list stays put', async () => {
+    await sideTab('Position');
+    await analysed('the first position analysed');
+    // What is drawn when the board leaves: the position's kept results.
+    const first = await panels();
+    await step('Next move');
+    // The bar keeps its place (dimmed, or already the new evaluation): the list under it does not move.
+    const between = await panels();
+    assert.ok(between.caption !== null, 'an evaluation bar while the next evaluation is on its way');
+    assert.equal(between.movesTop, first.movesTop, 'the move list stays where it was');
+    await analysed('the next position analysed');
+    await step('Previous move');
+    const back = await panels();
+    assert.equal(back.stale, false, 'the evaluation of the position seen before, not a dimmed one');
+    assert.equal(back.caption, first.caption);
+    assert.deepEqual(
+      back.candidates.map(([san]) => san),
+      first.candidates.map(([san]) => san),
+    );
+    assert.equal(back.movesTop, first.movesTop);
+  });
+
+  test('with Black to move, the best move has the longest candidate bar', async () => {
+    await sideTab('Position');
+    // After 5. Nxe5 Black is to move and better (the queen can be taken, or the knight).
+    const found = await browser.execute(() => {
+      const cells = [...document.querySelectorAll('.board-column__moves .move-list-move')];
+      const cell = cells.find((c) => c.textContent.trim() === 'Nxe5');
+      cell?.setAttribute('data-e2e-move', 'Nxe5');
+      return Boolean(cell);
+    });
+    assert.ok(found, 'the move Nxe5 in the move list');
+    await (await browser.$('[data-e2e-move="Nxe5"]')).click();
+    await waitFor(async () => (await text('.side-to-move')).includes('Black to move'), { what: 'Black to move' });
+    const { candidates } = await analysed('the candidates with Black to move');
+    await shoot('analysis-black-to-move.png');
+    assert.ok(candidates.length >= 2, JSON.stringify(candidates));
+    const widths = candidates.map(([, width]) => width);
+    assert.equal(widths[0], 100, `the best move's bar is full: ${JSON.stringify(candidates)}`);
+    assert.ok(widths.every((w) => w <= widths[0]), `no bar longer than the best move's: ${JSON.stringify(candidates)}`);
   });
 
   test('clicking a key position moves the board after that move', async () => {

@@ -1,4 +1,4 @@
-import { useMemo } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import type { AnnotatedMove, StockfishResult } from '../api/wire/analysis';
 import { fenKey } from '../chess';
 import { candidateRows } from './candidates';
@@ -24,10 +24,27 @@ export function CandidateMoves({ result, fen, pgn, annotatedMoves, onPlayMove, o
     () => (shown && result ? candidateRows(result, fen, pgn, annotatedMoves) : []),
     [shown, result, fen, pgn, annotatedMoves],
   );
+  // The move under the pointer, as last reported. A row that goes away under the pointer (a new
+  // result, another position, the list gone) never reports leaving, so its arrow is taken back here.
+  const hovered = useRef<string | null>(null);
+  const report = useRef(onHoverMove);
+  report.current = onHoverMove;
+  const hover = (uci: string | null) => {
+    hovered.current = uci;
+    report.current?.(uci);
+  };
+  useEffect(() => {
+    if (hovered.current !== null && !rows.some((row) => row.uci === hovered.current)) hover(null);
+  }, [rows]);
+  useEffect(
+    () => () => {
+      if (hovered.current !== null) report.current?.(null);
+    },
+    [],
+  );
   if (!shown) return null;
-  // The rows are replaced once the move is played, so the pointer never "leaves" them.
   const play = (san: string) => {
-    onHoverMove?.(null);
+    hover(null);
     onPlayMove(san);
   };
   return (
@@ -42,8 +59,8 @@ export function CandidateMoves({ result, fen, pgn, annotatedMoves, onPlayMove, o
           onKeyDown={(e) => {
             if (e.key === 'Enter') play(row.san);
           }}
-          onMouseEnter={() => onHoverMove?.(row.uci)}
-          onMouseLeave={() => onHoverMove?.(null)}
+          onMouseEnter={() => hover(row.uci)}
+          onMouseLeave={() => hover(null)}
         >
           <div className="candidate-row__main">
             <span className="candidate-row__san">{row.san}</span>

@@ -58,8 +58,8 @@ export function EvalGraph({ moves, transitions = [], currentHalfMove = null, onH
             <rect x="0" y={GRAPH_MIDDLE} width={GRAPH_WIDTH} height={GRAPH_HEIGHT - GRAPH_MIDDLE} />
           </clipPath>
         </defs>
-        <polygon points={polygon} fill="#fff" fillOpacity={0.15} clipPath="url(#eval-graph-upper)" />
-        <polygon points={polygon} fill="#000" fillOpacity={0.4} clipPath="url(#eval-graph-lower)" />
+        <polygon points={polygon} className="eval-graph__area eval-graph__area--white" clipPath="url(#eval-graph-upper)" />
+        <polygon points={polygon} className="eval-graph__area eval-graph__area--black" clipPath="url(#eval-graph-lower)" />
         <line x1="0" y1={GRAPH_MIDDLE} x2={GRAPH_WIDTH} y2={GRAPH_MIDDLE} className="eval-graph__middle" strokeWidth={0.5} />
         {phaseLines(points, transitions).map((x) => (
           <line key={x} x1={x} y1="0" x2={x} y2={GRAPH_HEIGHT} className="eval-graph__phase" strokeWidth={0.5} strokeDasharray="2 2" opacity={0.5} />

@@ -1,9 +1,11 @@
+import { useMemo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { ErrorSummary, GameAnalysisResult, GameSummary } from '../api/wire/analysis';
 import { useAppStore } from '../store';
 import type { BoardState } from '../store/types';
 import { AnalyzingIndicator } from './AnalyzingIndicator';
 import { EvalGraph } from './EvalGraph';
+import { gameTextHasMoves } from './gameText';
 import { KeyPositions } from './KeyPositions';
 import { mainLinePoint } from './mainLine';
 import type { Perspective } from './wording';
@@ -119,7 +121,10 @@ export function GameSummaryPanel({ onPreviewFen, perspective = null }: GameSumma
       board: s.boardState,
     })),
   );
-  const hasPgn = Boolean(board?.pgn);
+  const pgn = board?.pgn;
+  const hasPgn = Boolean(pgn);
+  // A position alone has no game to analyse: nothing is on its way.
+  const hasMoves = useMemo(() => gameTextHasMoves(pgn), [pgn]);
   let content;
   if (result) {
     content = <GameResultCards result={result} board={board} perspective={perspective} onPreviewFen={onPreviewFen} />;
@@ -129,6 +134,8 @@ export function GameSummaryPanel({ onPreviewFen, perspective = null }: GameSumma
     content = <AnalyzingIndicator size={120} label="Analyzing game…" />;
   } else if (!hasPgn) {
     content = <p className="game-summary__note">Analyze a game (not just a position) to see game stats here.</p>;
+  } else if (!hasMoves) {
+    content = <p className="game-summary__note">No moves to review in this position.</p>;
   } else if (readiness === 'idle') {
     content = <p className="game-summary__note">Game analysis is processing — check back shortly.</p>;
   } else {

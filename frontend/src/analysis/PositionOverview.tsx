@@ -1,7 +1,7 @@
 import { useShallow } from 'zustand/react/shallow';
 import { useAppStore } from '../store';
 import { CandidateMoves } from './CandidateMoves';
-import { EvalBar } from './EvalBar';
+import { EvalBar, useShownEvaluation } from './EvalBar';
 import { PositionFactors } from './PositionFactors';
 import type { Perspective } from './wording';
 import './analysis.css';
@@ -24,14 +24,15 @@ export function PositionOverview({ showEvalBar, perspective = null, onHoverMove 
       ask: s.populateInputWithQuestion,
     })),
   );
-  if (!result && !features) return null;
+  const evaluation = useShownEvaluation(result);
+  if (!result && !features && !(showEvalBar && evaluation.stale)) return null;
   const fen = board?.fen ?? result?.computed_for_fen ?? '';
   const blackToMove = fen.trim().split(/\s+/)[1] === 'b';
   return (
     <div className="analysis-cards">
       <section className="analysis-card">
         <h3 className="analysis-card__title">Position Overview</h3>
-        {showEvalBar && <EvalBar result={result} perspective={perspective} />}
+        {showEvalBar && <EvalBar result={evaluation.result} stale={evaluation.stale} perspective={perspective} />}
         <PositionFactors features={features} perspective={perspective} />
       </section>
       {result && result.lines.length > 0 && (

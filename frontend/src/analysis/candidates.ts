@@ -3,13 +3,25 @@ import { Chess } from 'chess.js';
 import type { AnnotatedMove, StockfishResult } from '../api/wire/analysis';
 import { fenKey, rootFenFromPgn } from '../chess';
 
-/** Bar width in per cent of a score against the best line's score. */
+/**
+ * Bar width in per cent of a score against the best line's score, both seen by the side to move
+ * (positive: good for it). When even the best line loses, the bar shrinks as the loss grows, so
+ * the best move keeps the full bar.
+ */
 export function candidateBarWidth(cp: number | null | undefined, mate: number | null | undefined, reference: number): number {
   if (mate !== null && mate !== undefined) return mate > 0 ? 100 : 5;
   if (cp === null || cp === undefined || !Number.isFinite(cp)) return 0;
-  const r = Math.abs(reference) < 1 || !Number.isFinite(reference) ? 1 : Math.abs(reference);
+  const finite = Number.isFinite(reference) ? reference : 1;
+  if (finite <= -1) return cp >= 0 ? 100 : Math.min(100, Math.max(8, Math.round((finite / cp) * 100)));
+  const r = Math.abs(finite) < 1 ? 1 : Math.abs(finite);
   return Math.min(100, Math.max(8, Math.round((cp / r) * 100)));
 }
+
+/** 1 when White is to move in `fen`, −1 when Black is: the engine's scores are White's. */
+export const moverSign = (fen: string): 1 | -1 => (fen.trim().split(/\s+/)[1] === 'b' ? -1 : 1);
+
+const seenByMover = (score: number | null | undefined, sign: 1 | -1) =>
+  score === null || score === undefined ? score : score * sign;
 
 const NO_SCORE = '—';
 
@@ -116,14 +128,19 @@ export function candidateRows(
     .sort((a, b) => a.rank - b.rank)
     .filter((line, i, sorted) => sorted.findIndex((other) => other.move_uci === line.move_uci) === i)
     .slice(0, MAX_CANDIDATES);
-  const reference = lines[0]?.score_cp ?? 100;
+  // Bars compare moves for the side to move; the scores stay as the engine gives them.
+  const sign = moverSign(fen);
+  const best = lines[0]?.score_cp;
+  const reference = best === null || best === undefined ? 100 : best * sign;
+  const barWidth = (cp: number | null | undefined, mate: number | null | undefined) =>
+    candidateBarWidth(seenByMover(cp, sign), seenByMover(mate, sign), reference);
   const played = pgn ? findPlayedMove(pgn, fen) : null;
   const rows = lines.map((line): CandidateRow => {
     const after = positionAfter(fen, line.move_uci);
     return {
       san: line.move_san,
       uci: line.move_uci,
-      barWidth: candidateBarWidth(line.score_cp, line.score_mate, reference),
+      barWidth: barWidth(line.score_cp, line.score_mate),
       best: line.rank === 1,
       score: formatScore(line.score_cp, line.score_mate),
       continuation: after ? formatContinuation(after, line.pv.slice(1, 1 + CONTINUATION_MOVES)) : '',
@@ -135,7 +152,7 @@ export function candidateRows(
     const key = fenKey(fen);
     const evaluation = annotatedMoves?.find((m) => fenKey(m.fen_before) === key)?.eval_after_cp ?? null;
     rows.push({
-      san: played.san, uci: played.uci, barWidth: candidateBarWidth(evaluation, null, reference), best: false,
+      san: played.san, uci: played.uci, barWidth: barWidth(evaluation, null), best: false,
       score: formatScore(evaluation, null), continuation: '', played: true, extra: true,
     });
   }

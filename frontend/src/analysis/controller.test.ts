@@ -1,7 +1,7 @@
 import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse, StockfishResult } from '../api/wire/analysis';
 import { createAppStore } from '../store';
 import type { BoardState } from '../store/types';
-import { createAnalysisController, backoffDelay, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
+import { createAnalysisController, backoffDelay, GAME_AFTER_FIRST_LOOK_MAX_MS, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
 
 const FEN_A = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1';
 const FEN_B = 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2';
@@ -266,24 +266,40 @@ describe('position analysis', () => {
     expect(h.positionCalls).toHaveLength(3);
   });
 
-  it('returning to a deeply analysed position sends nothing; its evaluation waits for a new result', async () => {
+  it('returning to a deeply analysed position shows its results at once and sends nothing', async () => {
     const h = setup();
     h.start();
     await flush();
     h.open()[0].send({ type: 'stockfish', eval: stockfish(FEN_A, 55) });
+    h.open()[0].send({ type: 'position_features', features: { material_balance_cp: 300 } });
     h.open()[0].send({ type: 'p_deep_done' });
     h.moveTo(FEN_B);
     await settle();
     expect(h.positionCalls).toEqual([FEN_A, FEN_B]);
     // Same position, other move counters: one cache entry.
     h.moveTo(FEN_A.replace(/0 1$/, '4 9'));
+    expect(h.store.getState()).toMatchObject({
+      readiness: 'full_done', stockfishResult: { computed_for_fen: FEN_A, score_cp: 55 }, positionFeatures: { material_balance_cp: 300 },
+    });
     await settle();
     expect(h.positionCalls).toHaveLength(2);
-    expect(h.store.getState().readiness).toBe('full_done');
-    expect(h.store.getState().stockfishResult).toBeNull();
     // Nothing is pending, so the watcher stays quiet too.
     await vi.advanceTimersByTimeAsync(120_000);
     expect(h.positionCalls).toHaveLength(2);
+  });
+
+  it('a position marked analysed without results kept here is asked for again, keeping its readiness', async () => {
+    const h = setup();
+    h.start();
+    await flush();
+    h.store.getState().setFenReadiness(FEN_B, 'full_done');
+    h.readinessSeen.splice(0);
+    h.moveTo(FEN_B);
+    await settle();
+    expect(h.positionCalls).toEqual([FEN_A, FEN_B]);
+    expect(h.readinessSeen).toEqual(['full_done']);
+    h.open()[0].send({ type: 'stockfish', eval: stockfish(FEN_B, -20) });
+    expect(h.store.getState().stockfishResult?.score_cp).toBe(-20);
   });
 
   it('returning to a quickly analysed position asks again without passing through "running"', async () => {
@@ -329,6 +345,7 @@ describe('position analysis', () => {
     h.start();
     await flush();
     h.store.getState().setFenReadiness(FEN_B, 'full_done');
+    h.store.getState().rememberPositionResults(FEN_B, { stockfish: stockfish(FEN_B) });
     h.moveTo('r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3');
     await vi.advanceTimersByTimeAsync(100);
     h.moveTo(FEN_B);
@@ -373,6 +390,7 @@ describe('position analysis', () => {
     release(running('b'));
     await flush();
     h.store.getState().setFenReadiness(FEN_A, 'full_done');
+    h.store.getState().rememberPositionResults(FEN_A, { stockfish: stockfish(FEN_A) });
     h.moveTo(FEN_A);
     await settle();
     // B's stream stays open, but nothing it says touches position A.
@@ -380,7 +398,7 @@ describe('position analysis', () => {
     expect(stream.relayId).toBe('pos-b');
     stream.send({ type: 'position_features', features: { material_balance_cp: -500 } });
     stream.send({ type: 'error', message: 'x' });
-    expect(h.store.getState()).toMatchObject({ readiness: 'full_done', positionFeatures: null });
+    expect(h.store.getState()).toMatchObject({ readiness: 'full_done', positionFeatures: null, stockfishResult: { computed_for_fen: FEN_A } });
   });
 
   it('survives events that are malformed, unknown or out of range', async () => {
@@ -424,14 +442,44 @@ describe('position analysis', () => {
 });
 
 describe('game analysis', () => {
-  it('shows the evaluations, then the key positions, and caches the game for the workspace', async () => {
+  /** A workspace whose position has its first evaluation in the start answer, so the game's analysis follows at once. */
+  const looked = (board: Partial<BoardState>) => {
+    const h = setup(board);
+    h.positionAnswers.push({ job_id: 'p0', status: 'p_deep_done', results: { stockfish: stockfish(FEN_A) } });
+    return h;
+  };
+
+  it.each<[string, (h: ReturnType<typeof setup>) => unknown]>([
+    ['the first evaluation arrives', (h) => h.open()[0].send({ type: 'stockfish', eval: stockfish(FEN_A) })],
+    ['the position stream fails', (h) => h.open()[0].send({ type: 'error', message: 'x' })],
+    ['the quick look is done without a result', (h) => h.open()[0].send({ type: 'p_quick_done' })],
+  ])('asks for the game analysis once %s, not before', async (_name, event) => {
     const h = setup({ pgn: PGN });
+    h.start();
+    await flush();
+    expect(h.positionCalls).toEqual([FEN_A]);
+    await vi.advanceTimersByTimeAsync(GAME_AFTER_FIRST_LOOK_MAX_MS - 1);
+    expect(h.gameCalls).toEqual([]);
+    await event(h);
+    await flush();
+    expect(h.gameCalls).toEqual([PGN]);
+  });
+
+  it('asks for the game analysis after five seconds without a first evaluation', async () => {
+    const h = setup({ pgn: PGN });
+    h.start();
+    await vi.advanceTimersByTimeAsync(GAME_AFTER_FIRST_LOOK_MAX_MS);
+    expect(h.gameCalls).toEqual([PGN]);
+  });
+
+  it('shows the evaluations, then the key positions, and caches the game for the workspace', async () => {
+    const h = looked({ pgn: PGN });
     h.start();
     await flush();
     expect(h.gameCalls).toEqual([PGN]);
     expect(h.store.getState().gameAnalysisReadiness).toBe('running');
     const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
-    expect(stream.path).toBe('/game-analysis/jobs/g2/events');
+    expect(stream.path).toBe('/game-analysis/jobs/g1/events');
 
     stream.send({ type: 'g_evals_done', data: { game_analysis: gameResult() } });
     expect(h.store.getState().gameAnalysisReadiness).toBe('done');
@@ -453,8 +501,20 @@ describe('game analysis', () => {
     expect(h.store.getState().gameAnalysisResult?.key_positions).toEqual(kp);
   });
 
+  it.each([
+    ['a position alone', `[FEN "${FEN_A}"]\n\n*`],
+    ['headers and a result only', '[White "A"]\n[Black "B"]\n\n{ no moves } 1-0'],
+  ])('asks no game analysis for %s, and the position is still analysed', async (_name, pgn) => {
+    const h = setup({ pgn });
+    h.start();
+    await flush();
+    expect(h.gameCalls).toEqual([]);
+    expect(h.positionCalls).toEqual([FEN_A]);
+    expect(h.store.getState().gameAnalysisReadiness).toBe('idle');
+  });
+
   it('follows the last job as "game-axis2-" when a cached game still lacks its key positions', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.gameAnswers.push({ job_id: 'g1', status: 'g_evals_done', results: { game_analysis: gameResult() } });
     h.start();
     await flush();
@@ -471,7 +531,7 @@ describe('game analysis', () => {
   });
 
   it('a stream that fails after the evaluations keeps them shown and lets the stream go', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.start();
     await flush();
     const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
@@ -483,7 +543,7 @@ describe('game analysis', () => {
   });
 
   it('key positions that are not a list leave the shown result as it was', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.start();
     await flush();
     const stream = h.open().find((s) => s.relayId.startsWith('game-'))!;
@@ -495,7 +555,7 @@ describe('game analysis', () => {
   });
 
   it('a start answer with the evaluations and key positions opens no stream', async () => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     h.gameAnswers.push({ job_id: 'g1', status: 'g_evals_done', results: { game_analysis: gameResult(true) } });
     h.start();
     await flush();
@@ -509,7 +569,7 @@ describe('game analysis', () => {
     ['an error event', () => undefined, async (h: ReturnType<typeof setup>) => h.open().find((s) => s.relayId.startsWith('game-'))!.send({ type: 'error', message: 'x' })],
     ['a done event', () => undefined, async (h: ReturnType<typeof setup>) => h.open().find((s) => s.relayId.startsWith('game-'))!.send({ type: 'done' })],
   ])('%s leaves the game analysis "idle" with no result', async (_name, before, after) => {
-    const h = setup({ pgn: PGN });
+    const h = looked({ pgn: PGN });
     before(h);
     h.start();
     await flush();

@@ -7,6 +7,7 @@ import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartRespon
 import { fenKey } from '../chess';
 import type { AppState } from '../store/types';
 import { getJobStream, type JobEventHandler, type Unsubscribe } from '../streams';
+import { gameTextHasMoves } from './gameText';
 import {
   isRecord, readGameAnalysis, readGameSummary, readKeyPositions, readPositionFeatures, readStockfishResult,
 } from './wireRecords';
@@ -18,6 +19,11 @@ export const GAME_WATCHDOG_MS = 300_000;
  * move the start waits this long for the board to settle. The first position starts at once.
  */
 export const TRIGGER_DELAY_MS = 250;
+/**
+ * The game's analysis waits for the first evaluation of the board's position (both share the
+ * service's engines, and the position is what the user looks at first), at most this long.
+ */
+export const GAME_AFTER_FIRST_LOOK_MAX_MS = 5_000;
 const BACKOFF_FIRST_MS = 1_000;
 const BACKOFF_MAX_MS = 30_000;
 
@@ -87,6 +93,9 @@ export function createAnalysisController(
   let gameGen = 0;
   let lastGameText: string | null = null;
   const gameCache = new Map<string, GameCacheEntry>();
+  /** A game analysis waiting for the position's first evaluation, and its time limit. */
+  let gameQueued = false;
+  let gameQueueTimer: Timer | null = null;
 
   let disposed = false;
 
@@ -135,17 +144,33 @@ export function createAnalysisController(
 
   function storeStockfish(value: unknown): boolean {
     const result = readStockfishResult(value);
+    if (!result) return false;
+    // Kept for a return to its position; shown only while the board is on it.
+    state().rememberPositionResults(result.computed_for_fen, { stockfish: result });
     const board = state().boardState;
-    // A result for a position the board has left is dropped.
-    if (!result || !board || fenKey(result.computed_for_fen) !== fenKey(board.fen)) return false;
+    if (!board || fenKey(result.computed_for_fen) !== fenKey(board.fen)) return false;
     state().setStockfishResult(result);
     return true;
   }
 
   function storeFeatures(job: PositionJob, value: unknown): void {
     const features = readPositionFeatures(value);
-    if (!features || !boardIsOn(job.fen)) return;
-    state().setPositionFeatures(features);
+    if (!features) return;
+    state().rememberPositionResults(job.fen, { features });
+    if (boardIsOn(job.fen)) state().setPositionFeatures(features);
+  }
+
+  /** Shows what is known of the board's position from earlier visits; false when nothing is. */
+  function showKnownResults(fen: string): boolean {
+    const seen = state().positionResultCache[fenKey(fen)];
+    if (!seen) return false;
+    const { stockfishResult, positionFeatures } = state();
+    const shown = stockfishResult !== null && fenKey(stockfishResult.computed_for_fen) === fenKey(fen);
+    store.setState({
+      stockfishResult: shown ? stockfishResult : seen.stockfish,
+      positionFeatures: shown ? positionFeatures : (seen.features ?? positionFeatures),
+    });
+    return true;
   }
 
   function markPosition(job: PositionJob, readiness: 'quick_done' | 'full_done'): void {
@@ -184,6 +209,8 @@ export function createAnalysisController(
         break;
       case 'error':
         releasePositionStream();
+        // No first evaluation is coming soon: the game's analysis goes ahead.
+        startQueuedGame();
         if (boardIsOn(job.fen)) {
           // The first error after a success restarts at once; further ones back off.
           backOff(backoffDelay(failures));
@@ -345,7 +372,8 @@ export function createAnalysisController(
     const pgn = state().boardState?.pgn;
     if (!pgn) return;
     releaseGameStream();
-    if (!state().token) return;
+    // A position without moves has no game analysis to wait for.
+    if (!state().token || !gameTextHasMoves(pgn)) return;
     const text = pgn.trim();
     const cached = gameCache.get(text);
     if (cached) {
@@ -408,6 +436,23 @@ export function createAnalysisController(
     }, TRIGGER_DELAY_MS);
   }
 
+  function startQueuedGame(): void {
+    if (gameQueueTimer) clearTimeout(gameQueueTimer);
+    gameQueueTimer = null;
+    if (!gameQueued) return;
+    gameQueued = false;
+    void startGame();
+  }
+
+  function queueGame(): void {
+    gameQueued = true;
+    if (gameQueueTimer) clearTimeout(gameQueueTimer);
+    gameQueueTimer = setTimeout(startQueuedGame, GAME_AFTER_FIRST_LOOK_MAX_MS);
+  }
+
+  /** The board shows an evaluation, or its position is no longer being looked at for one. */
+  const firstLookOver = (s: AppState) => s.stockfishResult !== null || s.readiness !== 'running';
+
   function trigger(): void {
     const { coachingSessionId, boardState } = state();
     if (!coachingSessionId || !boardState) return;
@@ -418,15 +463,18 @@ export function createAnalysisController(
     lastTrigger = { sessionId: coachingSessionId, fen: boardState.fen };
 
     const cached = state().getFenReadiness(boardState.fen);
-    if (cached === 'full_done') {
-      // Analysed deeply before: nothing is asked; its evaluation shows again with the next result.
+    const known = showKnownResults(boardState.fen);
+    if (cached === 'full_done' && known) {
+      // Analysed deeply before: shown from the cache, nothing is asked.
       cancelScheduledStart();
       state().setReadiness('full_done');
-    } else if (cached === 'quick_done') {
-      state().setReadiness('quick_done');
+    } else if (cached === 'full_done' || cached === 'quick_done') {
+      // Known to be analysed (a finished answer, the game's evaluations) but without results
+      // kept here, or only quickly: asked again without passing through "running".
+      state().setReadiness(cached);
       requestPosition(true, moved);
     } else {
-      state().clearPositionResults();
+      if (!known) state().clearPositionResults();
       requestPosition(false, moved);
     }
 
@@ -434,7 +482,7 @@ export function createAnalysisController(
     const gameText = boardState.pgn ? `${coachingSessionId}\n${boardState.pgn}` : null;
     if (gameText && gameText !== lastGameText) {
       lastGameText = gameText;
-      void startGame();
+      queueGame();
     }
   }
 
@@ -479,6 +527,7 @@ export function createAnalysisController(
           seenWatcher = w;
           watchPending();
         }
+        if (gameQueued && firstLookOver(state())) startQueuedGame();
       } while (again);
     } finally {
       busy = false;
@@ -496,6 +545,9 @@ export function createAnalysisController(
       cancelScheduledStart();
       releasePositionStream();
       releaseGameStream();
+      gameQueued = false;
+      if (gameQueueTimer) clearTimeout(gameQueueTimer);
+      gameQueueTimer = null;
       if (backoffTimer) clearTimeout(backoffTimer);
       backoffTimer = null;
     },

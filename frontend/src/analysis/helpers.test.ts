@@ -80,6 +80,8 @@ describe('candidate helpers', () => {
   it.each([
     [-40, null, 35, 8], [120, null, 0, 100], [50, null, 100, 50], [30, null, 0.5, 100], [null, null, 100, 0],
     [null, 3, 100, 100], [null, -2, 100, 5], [200, null, -100, 100], [10, null, 1000, 8],
+    // Even the best line loses: the smaller loss keeps the longer bar.
+    [-200, null, -200, 100], [-400, null, -200, 50], [-5000, null, -200, 8],
   ])('candidateBarWidth(%s, %s, %s) = %i', (cp, mate, ref, width) => expect(candidateBarWidth(cp, mate, ref)).toBe(width));
 
   it.each([
@@ -121,6 +123,29 @@ describe('candidate helpers', () => {
     const extra = candidateRows(result, START, '1. a3 e5 *', moves).at(-1)!;
     expect(extra).toMatchObject({ san: 'a3', extra: true, played: true, barWidth: 8, score: '-0.8', continuation: '' });
     expect(candidateRows(result, START, '1. a3 *', undefined).at(-1)).toMatchObject({ score: '—', barWidth: 0 });
+  });
+
+  // Scores are White's; bars are the side to move's, so the best move has the longest bar either way.
+  const AFTER_E4 = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1';
+  it.each<[string, string, [string, string, number | null, number | null][], [string, number, string][]]>([
+    ['White to move, White better', START,
+      [['e2e4', 'e4', 40, null], ['d2d4', 'd4', 20, null], ['a2a3', 'a3', -30, null]],
+      [['e4', 100, '+0.4'], ['d4', 50, '+0.2'], ['a3', 8, '-0.3']]],
+    ['Black to move, Black better', AFTER_E4,
+      [['e7e5', 'e5', -390, null], ['d7d5', 'd5', -196, null], ['a7a6', 'a6', 120, null]],
+      [['e5', 100, '-3.9'], ['d5', 50, '-2.0'], ['a6', 8, '+1.2']]],
+    ['Black to move, White better', AFTER_E4,
+      [['e7e5', 'e5', 30, null], ['d7d5', 'd5', 60, null], ['a7a6', 'a6', 300, null]],
+      [['e5', 100, '+0.3'], ['d5', 50, '+0.6'], ['a6', 10, '+3.0']]],
+    ['Black to move, Black mates', AFTER_E4,
+      [['e7e5', 'e5', null, -2], ['d7d5', 'd5', -100, null], ['a7a6', 'a6', null, 3]],
+      [['e5', 100, '#-2'], ['d5', 100, '-1.0'], ['a6', 5, '#3']]],
+  ])('candidateRows bars: %s', (_name, fen, lines, expected) => {
+    const result = {
+      computed_for_fen: fen, qualitative: 'equal', score_cp: 0, score_mate: null, depth: 10,
+      lines: lines.map(([uci, san, cp, mate], i) => ({ rank: i + 1, move_uci: uci, move_san: san, score_cp: cp, score_mate: mate, pv: [uci] })),
+    } as StockfishResult;
+    expect(candidateRows(result, fen, null, []).map((r) => [r.san, r.barWidth, r.score])).toEqual(expected);
   });
 
   it('candidateRows lists a move sent under two ranks once, at its better rank', () => {

@@ -3,6 +3,7 @@ import type { GameAnalysisResult, KeyPosition, PositionFeatures, StockfishResult
 import { parsePgnToTree } from '../chess';
 import { initialFields, useAppStore } from '../store';
 import { knightTargets, AnalyzingIndicator } from './AnalyzingIndicator';
+import { BoardEvalBar } from './EvalBar';
 import { EvalGraph } from './EvalGraph';
 import { GameSummaryPanel } from './GameSummaryPanel';
 import { PositionOverview } from './PositionOverview';
@@ -70,6 +71,51 @@ describe('PositionOverview', () => {
   });
 });
 
+describe('evaluation bar between positions', () => {
+  const other: StockfishResult = { ...result, computed_for_fen: AFTER_E4, qualitative: 'better_black' };
+  const bar = () => document.querySelector('.eval-bar')!;
+
+  it.each([
+    ['under the board', () => render(<BoardEvalBar perspective={null} />)],
+    ['in the overview', () => render(<PositionOverview showEvalBar perspective={null} />)],
+  ])('%s keeps the last evaluation, dimmed, until the next one arrives', (_name, draw) => {
+    useAppStore.setState({ boardState: board(START), stockfishResult: result });
+    draw();
+    expect(bar()).not.toHaveClass('eval-bar--stale');
+    act(() => useAppStore.setState({ boardState: board(AFTER_E4), stockfishResult: null, positionFeatures: null }));
+    expect(bar()).toHaveClass('eval-bar--stale');
+    expect(screen.getByTestId('eval-fill')).toHaveStyle({ width: '57%' });
+    expect(screen.getByText('White has a slight edge')).toBeInTheDocument();
+    act(() => useAppStore.setState({ stockfishResult: other }));
+    expect(bar()).not.toHaveClass('eval-bar--stale');
+    expect(screen.getByTestId('eval-fill')).toHaveStyle({ width: '35%' });
+  });
+
+  it('under the board shows "Analyzing…" at the middle before any evaluation', () => {
+    useAppStore.setState({ boardState: board(START) });
+    render(<BoardEvalBar perspective={null} />);
+    expect(screen.getByText('Analyzing…')).toBeInTheDocument();
+    expect(bar()).not.toHaveClass('eval-bar--stale');
+  });
+});
+
+describe('candidate hover arrow', () => {
+  const deeper: StockfishResult = { ...result, lines: [{ ...result.lines[1], rank: 1 }, { ...result.lines[0], rank: 2 }] };
+  const onlyE4: StockfishResult = { ...result, lines: [result.lines[0]] };
+  it.each<[string, Partial<ReturnType<typeof useAppStore.getState>>, (string | null)[]]>([
+    ['the hovered move stays listed', { stockfishResult: deeper }, ['d2d4']],
+    ['the hovered move leaves the list', { stockfishResult: onlyE4 }, ['d2d4', null]],
+    ['the board moves on', { boardState: board(AFTER_E4), stockfishResult: null }, ['d2d4', null]],
+  ])('is taken back when the list redraws without it: %s', (_name, change, reports) => {
+    const onHoverMove = vi.fn();
+    useAppStore.setState({ boardState: board(START), stockfishResult: result });
+    render(<PositionOverview showEvalBar perspective={null} onHoverMove={onHoverMove} />);
+    fireEvent.mouseEnter(screen.getByText('d4').closest('.candidate-row')!);
+    act(() => useAppStore.setState(change));
+    expect(onHoverMove.mock.calls.map(([uci]) => uci)).toEqual(reports);
+  });
+});
+
 const keyPositions: KeyPosition[] = [
   { half_move: 4, move_san: 'Nc6', fen_before: 'kp4-fen', axes: ['error'], key_reason: 'A blunder (−250 cp)  that drops a pawn' },
   { half_move: 5, move_san: 'Bb5', fen_before: 'kp5-fen', axes: ['sharpness'], key_reason: 'Only move' },
@@ -93,6 +139,7 @@ describe('GameSummaryPanel', () => {
     ['no game', board(START), 'idle', 'Analyze a game (not just a position) to see game stats here.'],
     ['a game not analysed', board(START, PGN), 'idle', 'Game analysis is processing — check back shortly.'],
     ['a game being analysed', board(START, PGN), 'running', 'Analyzing game…'],
+    ['a position alone', board(AFTER_E4, `[FEN "${AFTER_E4}"]\n\n*`), 'idle', 'No moves to review in this position.'],
   ] as const)('with %s says what is going on', (_name, b, readiness, text) => {
     useAppStore.setState({ boardState: b, gameAnalysisReadiness: readiness });
     render(<GameSummaryPanel />);

@@ -37,6 +37,18 @@ describe('navigateToMove', () => {
     expect(store()).toMatchObject({ stockfishResult: null, positionFeatures: null });
   });
 
+  it('shows the results of a position seen before in the same update as the move', () => {
+    const seen = { computed_for_fen: fenAfter('e4'), lines: [] } as never;
+    const features = { material_balance_cp: 100 } as never;
+    store().setBoardState(boardOf(GAME, 2, { fen: fenAfter('e4', 'e5') }));
+    store().rememberPositionResults(fenAfter('e4'), { stockfish: seen, features });
+    const updates: unknown[] = [];
+    const stop = useAppStore.subscribe((s) => updates.push([s.boardState?.fen, s.stockfishResult, s.positionFeatures]));
+    store().navigateToMove(0, 0);
+    stop();
+    expect(updates).toEqual([[fenAfter('e4'), seen, features]]);
+  });
+
   it('goes to the start of the root with no last move', () => {
     store().setBoardState(boardOf(GAME, 3));
     store().navigateToMove(0, -1);

@@ -33,8 +33,10 @@ function movedBoard(state: AppState, board: BoardState, tree: MoveTree, nodeId: 
     readiness: state.getFenReadiness(point.fen) ?? 'pending',
   };
   if (fenKey(point.fen) !== fenKey(board.fen)) {
-    update.stockfishResult = null;
-    update.positionFeatures = null;
+    // A position seen before shows its results at once; others start empty.
+    const seen = state.positionResultCache[fenKey(point.fen)];
+    update.stockfishResult = seen?.stockfish ?? null;
+    update.positionFeatures = seen?.features ?? null;
   }
   return update;
 }

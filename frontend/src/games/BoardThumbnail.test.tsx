@@ -64,7 +64,7 @@ describe('BoardThumbnail', () => {
   });
 
   it('keeps an answer that arrives after the thumbnail was removed for the next one', async () => {
-    const { container, unmount } = render(<BoardThumbnail game={{ ...game('bt3'), source: 'import' }} size={60} orientation="white" />);
+    const { container, unmount } = render(<BoardThumbnail game={{ ...game('bt3'), external_game_id: null }} size={60} orientation="white" />);
     act(() => view.show(container.querySelector('.board-thumbnail')!));
     unmount();
     await act(async () => undefined);

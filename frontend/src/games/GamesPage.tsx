@@ -76,7 +76,7 @@ function GameLibrary({ token }: { token: string }) {
   const filtered = filters.analyzed !== 'all' || filters.ownership !== 'all' || filters.source !== 'all';
 
   const subtitle = activeGame
-    ? `Active session: ${activeGame.white_player || '?'} vs ${activeGame.black_player || '?'}`
+    ? `Active session: ${activeGame.white_player || 'White'} vs ${activeGame.black_player || 'Black'}`
     : games.length > 0
       ? plural(games.length)
       : 'Your games, ready for review';

@@ -40,7 +40,8 @@ describe('displayPlayerNames', () => {
     [{ white_player: 'a', black_player: 'b', player_color: 'white' as const }, { white: 'You', black: 'b' }],
     [{ white_player: 'a', black_player: 'b', player_color: 'black' as const }, { white: 'a', black: 'You' }],
     [{ white_player: 'a', black_player: 'b', player_color: 'white' as const, is_player: false }, { white: 'a', black: 'b' }],
-    [{ white_player: null, black_player: undefined, player_color: null }, { white: 'Unknown', black: 'Unknown' }],
+    [{ white_player: null, black_player: undefined, player_color: null }, { white: 'White', black: 'Black' }],
+    [{ white_player: '', black_player: 'b', player_color: 'black' as const }, { white: 'White', black: 'You' }],
   ])('%o', (fields, expected) => {
     expect(displayPlayerNames(game(fields))).toEqual(expected);
   });

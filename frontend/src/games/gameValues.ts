@@ -12,14 +12,14 @@ export function playerOutcome(game: Pick<Game, 'result' | 'is_player' | 'player_
   return 'draw';
 }
 
-/** The two names to show; the user's own side reads "You". */
+/** The two names to show; the user's own side reads "You", a side without a name (a position added alone) its colour. */
 export function displayPlayerNames(
   game: Pick<Game, 'white_player' | 'black_player' | 'is_player' | 'player_color'>,
 ): { white: string; black: string } {
   const own = game.is_player ? game.player_color : null;
   return {
-    white: own === 'white' ? 'You' : game.white_player || 'Unknown',
-    black: own === 'black' ? 'You' : game.black_player || 'Unknown',
+    white: own === 'white' ? 'You' : game.white_player || 'White',
+    black: own === 'black' ? 'You' : game.black_player || 'Black',
   };
 }
 

@@ -61,10 +61,19 @@ describe('loadThumbnailFen', () => {
     expect(fetched).toEqual(['ext-t2']);
   });
 
-  it('shows imported games and games without a site id at the initial position without a request', async () => {
+  it('shows a site game without a site id at the initial position without a request', async () => {
     serve(() => HttpResponse.json({ pgn: FOOLS_MATE }));
-    expect(await loadThumbnailFen({ ...siteGame('t3'), source: 'import' })).toBe(START_FEN);
     expect(await loadThumbnailFen({ ...siteGame('t4'), external_game_id: null })).toBe(START_FEN);
     expect(fetched).toEqual([]);
+  });
+
+  it.each([
+    ['a game', FOOLS_MATE, FOOLS_MATE_FEN],
+    ['a position alone', '[FEN "8/8/8/8/8/8/4k3/4K3 w - - 0 1"]\n\n*', '8/8/8/8/8/8/4k3/4K3 w - - 0 1'],
+  ])('shows %s added by hand at its own final position, fetched by its own id', async (_name, pgn, fen) => {
+    serve(() => HttpResponse.json({ pgn }));
+    const id = `t-import-${fen.length}`;
+    expect(await loadThumbnailFen({ ...siteGame(id), source: 'import', external_game_id: null })).toBe(fen);
+    expect(fetched).toEqual([id]);
   });
 });

@@ -21,9 +21,11 @@ export function finalFenOfPgn(pgn: string): string {
 export const cachedThumbnailFen = (gameId: string): string | undefined => resolved.get(gameId);
 
 async function fetchFinalFen(game: Game): Promise<string> {
-  if (game.source === 'import' || !game.external_game_id) return START_FEN;
+  // A game added by hand (a position alone among them) is stored under its own id.
+  const [platformId, type] = game.source === 'import' ? [game.id, null] : [game.external_game_id, game.external_game_type];
+  if (!platformId) return START_FEN;
   try {
-    const { pgn } = await getGamePgn(game.source, game.external_game_id, game.external_game_type);
+    const { pgn } = await getGamePgn(game.source, platformId, type);
     return finalFenOfPgn(pgn);
   } catch {
     // Not retried this run: the card shows the initial position.

@@ -197,7 +197,7 @@ describe('step 2: a first game', () => {
     await user.click(screen.getByRole('button', { name: 'Continue to games →' }));
     expect(screen.getByText('Pick a recent game to start your first coaching session.')).toBeInTheDocument();
     const rows = await screen.findAllByRole('listitem');
-    expect(rows.map((row) => row.querySelector('.onboarding-game__players')?.textContent)).toEqual(['YouvsOpponentWin', 'SomeonevsUnknown0-1']);
+    expect(rows.map((row) => row.querySelector('.onboarding-game__players')?.textContent)).toEqual(['YouvsOpponentWin', 'SomeonevsBlack0-1']);
     expect(within(rows[0]).getByText('Win')).toHaveClass('onboarding-game__result--win');
     expect(within(rows[1]).getByText('0-1')).toHaveClass('onboarding-game__result--muted');
     expect(rows.map((row) => row.querySelector('.onboarding-game__meta')?.textContent)).toEqual(['Lichess · 180+2 · 2h ago', 'Chess.com']);

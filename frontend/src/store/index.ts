@@ -25,7 +25,7 @@ export function createAppStore(storage: Storage = window.localStorage) {
     ...sessionActions(set, get),
     ...conversationActions(set, get),
     ...syncActions(get),
-    ...analysisActions(set),
+    ...analysisActions(set, get),
     ...updateActions(set, get),
     populateInputWithQuestion: (text) => set({ pendingInputText: text }),
     clearPendingInputText: () => set({ pendingInputText: null }),

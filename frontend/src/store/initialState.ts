@@ -10,6 +10,7 @@ export function initialFields(): StoreFields {
     activeTab: 'coach',
     readiness: 'pending',
     fenReadinessCache: {},
+    positionResultCache: {},
     stockfishResult: null,
     positionFeatures: null,
     gameSummary: null,

@@ -22,6 +22,12 @@ export interface BoardState {
   lastMove?: MoveInfo;
 }
 
+/** What the analysis of one position has delivered so far. */
+export interface PositionResults {
+  stockfish: StockfishResult | null;
+  features: PositionFeatures | null;
+}
+
 /** A transcript entry; server messages keep the service's id. */
 export interface ChatMessage {
   id: string;
@@ -49,6 +55,8 @@ export interface StoreFields extends UpdateFields {
   activeTab: WorkspaceTab;
   readiness: Readiness;
   fenReadinessCache: Readonly<Record<string, Readiness>>;
+  /** The last engine result and features seen for each position (by fenKey), shown again on return. */
+  positionResultCache: Readonly<Record<string, PositionResults>>;
   stockfishResult: StockfishResult | null;
   positionFeatures: PositionFeatures | null;
   gameSummary: GameSummary | null;
@@ -139,6 +147,10 @@ export interface AnalysisActions {
   setGameAnalysisResult(result: GameAnalysisResult | null): void;
   clearPositionResults(): void;
   clearAnalysisResults(): void;
+  /** Keeps a position's results (either part) for a later return to it. */
+  rememberPositionResults(fen: string, results: Partial<PositionResults>): void;
+  /** Forgets every position's readiness and results (the account's analysis caches). */
+  clearAnalysisCaches(): void;
 }
 
 export interface SyncActions {

@@ -13,20 +13,20 @@ interface BoardColumnProps {
   perspective: Perspective;
 }
 
-/** The board with its preview, the evaluation bar once there is analysis, and the move list. */
+/**
+ * The board with its preview, the evaluation bar and the move list. The bar keeps its place from
+ * the start ("Analyzing…"), so the list under it never moves when an evaluation comes or goes.
+ */
 export function BoardColumn({ bordered, hoverMove, previewFen, onPreviewFen, perspective }: BoardColumnProps) {
-  const hasAnalysis = useAppStore((state) => state.stockfishResult !== null || state.positionFeatures !== null);
   const hasTree = useAppStore((state) => Boolean(state.boardState?.moveTree));
   return (
     <div className={bordered ? 'board-column board-column--bordered' : 'board-column'}>
       <div className="board-column__top">
         <MainBoard hoverMove={hoverMove} previewFen={previewFen} />
       </div>
-      {hasAnalysis && (
-        <div className="board-column__eval">
-          <EvalBarSlot perspective={perspective} />
-        </div>
-      )}
+      <div className="board-column__eval">
+        <EvalBarSlot perspective={perspective} />
+      </div>
       {hasTree && (
         <div className="board-column__moves">
           <MoveList layout="two-column" onHoverFen={onPreviewFen} />

@@ -120,11 +120,12 @@ describe('layout', () => {
     expect(useAppStore.getState().boardState!.activeMoveIndex).toBe(0);
   });
 
-  it('shows the evaluation bar under the board only once there is analysis', () => {
+  it('keeps the evaluation bar under the board from the start, with or without analysis', () => {
     openWorkspace();
     resizeWorkspace(600);
-    expect(document.querySelector('.board-column__eval')).not.toBeInTheDocument();
+    expect(document.querySelector('.board-column__eval')).toHaveTextContent('Analyzing…');
     act(() => useAppStore.setState({ positionFeatures: {} as never }));
+    act(() => useAppStore.setState({ positionFeatures: null }));
     expect(document.querySelector('.board-column__eval')).toBeInTheDocument();
   });
 
