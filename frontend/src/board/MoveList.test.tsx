@@ -72,7 +72,7 @@ describe('MoveList', () => {
     expect(screen.getByText('2. Nc3 …')).toBeInTheDocument();
     await userEvent.click(screen.getByTitle('Expand variation'));
     const variation = document.querySelector('[data-variation="1"]') as HTMLElement;
-    expect(variation.textContent).toBe('▼2.Nc3 ( 1…Nc6 2.f4 ) 2…Nf6');
+    expect(variation.textContent).toBe('▼2.Nc3 ( 2…Nc6 3.f4 ) 2…Nf6');
     await userEvent.click(screen.getByTitle('Collapse variation'));
     expect(screen.queryByRole('button', { name: 'Nf6' })).toBeNull();
   });

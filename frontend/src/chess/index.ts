@@ -14,3 +14,4 @@ export { graftUciLine } from './graft';
 export { pointFromService } from './servicePoint';
 export type { ServicePoint } from './servicePoint';
 export { parsePgnToTree, rootFenFromPgn } from './pgnImport';
+export { lineBase, lineBases } from './numbering';
