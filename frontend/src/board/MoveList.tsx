@@ -97,6 +97,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
             onClose={closeMenu}
             onDeleteFromHere={() => useAppStore.getState().deleteMoveFromHere(menu.nodeId, menu.moveIndex)}
             onDeleteVariation={() => useAppStore.getState().deleteMoveVariation(menu.nodeId)}
+            onMakeMainLine={() => useAppStore.getState().promoteToMainLine(menu.nodeId)}
           />
         )}
       </MoveListViewContext.Provider>
