@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks; each prints its figures beside a baseline measured in
-# the same run. `scripts/bench.sh host relay chess service analysis analysis-panels board games release answers answer-stream` picks some.
+# the same run. `scripts/bench.sh host relay chess service analysis analysis-panels board board-keys games release answers answer-stream` picks some.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
@@ -18,6 +18,7 @@ run() {
     analysis) npm --prefix service run --silent bench:analysis ;;
     analysis-panels) bench/analysis-panels/run.sh ;;
     board) bench/board/run.sh ;;
+    board-keys) bench/board/run.sh held_keys.mjs ;;
     games) bench/games/run.sh ;;
     release) bench/release/run.sh ;;
     answers) (cd frontend && node --import tsx ../bench/answers/bench.ts) ;;
@@ -26,6 +27,6 @@ run() {
   esac
 }
 
-for name in "${@:-host relay chess service analysis analysis-panels board games release answers answer-stream}"; do
+for name in "${@:-host relay chess service analysis analysis-panels board board-keys games release answers answer-stream}"; do
   for one in $name; do run "$one"; done
 done

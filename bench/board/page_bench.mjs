@@ -3,17 +3,13 @@
 // same measure for a click that changes nothing. Prints figures; asserts nothing.
 // Run: node bench/board/page_bench.mjs   (needs the automation build in build/ and the
 // local coaching service at the program's API address; scripts/bench.sh board starts one)
-import { readFileSync } from 'node:fs';
-
-import { startDisplay } from '../../e2e/lib/display.js';
-import { openSession, startDriver } from '../../e2e/lib/driver.js';
-import { repoRoot, waitFor } from '../../e2e/lib/env.js';
-import { apiCaller, newReturningUser, percentile } from '../lib/common.mjs';
+import { waitFor } from '../../e2e/lib/env.js';
+import { percentile } from '../lib/common.mjs';
 import { benchmarkGame } from './game.mjs';
+import { openBenchmarkGame } from './open_game.mjs';
 
 const FLOOR_EVERY = 4;
 const FRAME_MS = 1000 / 60;
-const call = apiCaller(JSON.parse(readFileSync(`${repoRoot}/build/settings.json`, 'utf8')).apiBase);
 
 // Each click's event time and the moment after the frame that follows it was painted
 // (a message posted from the frame's animation callback runs once the frame is done).
@@ -43,18 +39,8 @@ async function measuredClick(browser, element) {
 }
 
 const game = benchmarkGame();
-const token = await newReturningUser(call, 'bench');
-const session = await call('/coaching-sessions', { root_fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', root_pgn: game.pgn, name: 'Board benchmark' }, token);
-
-const screen = await startDisplay();
-const driver = await startDriver(screen);
-const browser = await openSession(driver, { link: `orvalis://auth?token=${encodeURIComponent(token)}` });
+const { browser, stop } = await openBenchmarkGame(game, 'bench');
 try {
-  await waitFor(() => browser.execute(() => localStorage.getItem('chess-coach-desktop-store')?.includes('"token":"') ?? false), {
-    what: 'signed in',
-  });
-  await browser.execute((link) => window.__host.emit('deep-link-analyze', link), `orvalis://analyze?session=${session.id}`);
-  await waitFor(() => browser.execute(() => document.querySelector('.move-list-move') !== null), { what: 'the move list', timeoutMs: 20000 });
   await browser.execute(installProbe);
 
   const label = await browser.$('[data-testid="board-move-label"]');
@@ -105,7 +91,5 @@ try {
     );
   }
 } finally {
-  await browser.deleteSession().catch(() => {});
-  await driver.stop();
-  await screen.stop();
+  await stop();
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The board benchmark against a coaching service of its own on a throw-away database.
+# A board benchmark (page_bench.mjs, or the script named) against a coaching service of its own on a throw-away database.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/service.sh
@@ -10,4 +10,4 @@ trap cleanup EXIT
 
 port=$(own_service_port "board bench")
 start_service "$port" "$work/service.log" --db "$work/service.sqlite" --engines 1
-node bench/board/page_bench.mjs
+node "bench/board/${1:-page_bench.mjs}"

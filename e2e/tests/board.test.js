@@ -58,7 +58,7 @@ describe('board and move list', { skip: !serviceUrl && 'needs the local service'
     await shoot('board-variation.png');
     await (await move(1, 1)).click({ button: 'right' });
     const items = await browser.execute(() => [...document.querySelectorAll('[role="menuitem"]')].map((i) => i.textContent));
-    assert.deepEqual(items, ['Delete from here', 'Delete variation']);
+    assert.deepEqual(items, ['Delete from here', 'Delete variation', 'Make main line']);
     await shoot('board-menu.png');
     await browser.$('button=Delete variation').click();
     await waitFor(async () => !(await (await move(1, 0)).isExisting()), { what: 'the side line removed' });

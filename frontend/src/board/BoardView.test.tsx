@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactNode } from 'react';
 import type { ChessboardProps } from 'react-chessboard/dist/chessboard/types';
@@ -57,13 +57,12 @@ describe('BoardView', () => {
       customBoardStyle: { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' },
       customArrows: [['e2', 'e4', 'green'], ['g1', 'f3', 'blue']],
     });
-    const outline = { outline: '3px solid yellow', outlineOffset: '-3px' };
+    const outline = { boxShadow: 'inset 0 0 0 3px yellow' };
     expect(widget.customSquareStyles).toEqual({ e2: outline, e4: outline });
   });
 
   it.each([
     ['a legal move', START_FEN, 'g1', 'f3', 'Nf3'],
-    ['a pawn reaching the last rank, which becomes a queen', '8/4P3/8/8/8/8/k7/4K3 w - - 0 1', 'e7', 'e8', 'e8=Q'],
     ['an illegal move, refused', START_FEN, 'e2', 'e5', null],
     ['a move of the side not to move, refused', START_FEN, 'e7', 'e5', null],
   ])('entering %s', (_name, fen, from, to, san) => {
@@ -71,6 +70,56 @@ describe('BoardView', () => {
     render(<BoardView fen={fen} interactive onPlayMove={onPlayMove} />);
     expect(drop(from, to)).toBe(san !== null);
     expect(onPlayMove.mock.calls).toEqual(san ? [[san]] : []);
+  });
+
+  const PROMOTING = '8/4P3/8/8/8/8/k7/4K3 w - - 0 1';
+  const BLACK_PROMOTING = '4k3/8/8/8/8/8/4p3/K7 b - - 0 1';
+  const click = (square: string) => act(() => widget.onSquareClick!(square as never, undefined));
+  const steps: Record<string, (arg: string) => void> = {
+    click,
+    drop: (squares) => act(() => void drop(squares.slice(0, 2), squares.slice(2))),
+    choose: (name) => fireEvent.click(screen.getByRole('button', { name })),
+    key: (key) => fireEvent.keyDown(document.body, { key }),
+    outside: () => fireEvent.mouseDown(document.body),
+  };
+
+  it.each([
+    ['a click on a piece, then on a target', START_FEN, 'click g1, click f3', ['Nf3']],
+    ['a click on a square it cannot reach drops the piece', START_FEN, 'click g1, click g3, click f3', []],
+    ['a click on another own piece picks that one up', START_FEN, 'click g1, click e2, click e4', ['e4']],
+    ['a click on the same piece puts it back', START_FEN, 'click g1, click g1, click f3', []],
+    ['a click off the board cancels', START_FEN, 'click g1, outside, click f3', []],
+    ['Escape cancels a picked-up piece', START_FEN, 'click g1, key Escape, click f3', []],
+    ["the side not to move can't be picked up", START_FEN, 'click e7, click e5', []],
+    ['a pawn dragged to the last rank asks for the piece', PROMOTING, 'drop e7e8, choose Knight', ['e8=N']],
+    ['a pawn clicked to the last rank asks too', PROMOTING, 'click e7, click e8, choose Rook', ['e8=R']],
+    ["Black's pawn becomes Black's piece", BLACK_PROMOTING, 'click e2, click e1, choose Queen', ['e1=Q+']],
+    ['Escape cancels the promotion', PROMOTING, 'drop e7e8, key Escape', []],
+  ])('%s', (_name, fen, script, played) => {
+    const onPlayMove = vi.fn();
+    render(<BoardView fen={fen} interactive onPlayMove={onPlayMove} />);
+    for (const step of script.split(', ')) {
+      const [name, arg = ''] = step.split(' ');
+      steps[name](arg);
+    }
+    expect(onPlayMove.mock.calls).toEqual(played.map((san) => [san]));
+    expect(screen.queryByRole('group', { name: 'Promote to' })).toBeNull();
+  });
+
+  it('marks the picked-up piece and its targets, captures as rings', () => {
+    const fen = fenAfter('e4', 'd5');
+    render(<BoardView fen={fen} interactive onPlayMove={vi.fn()} />);
+    click('e4');
+    expect(Object.keys(widget.customSquareStyles!).sort()).toEqual(['d5', 'e4', 'e5']);
+    expect(String(widget.customSquareStyles!.d5!.background)).toMatch(/transparent 58%/);
+    expect(String(widget.customSquareStyles!.e5!.background)).toMatch(/0\.28\) 20%/);
+  });
+
+  it("shows the pieces a pawn can become, in the side's colour", () => {
+    render(<BoardView fen={PROMOTING} interactive onPlayMove={vi.fn()} />);
+    act(() => void drop('e7', 'e8'));
+    const chooser = screen.getByRole('group', { name: 'Promote to' });
+    expect([...chooser.querySelectorAll('button')].map((b) => `${b.title} ${b.textContent}`)).toEqual(['Queen ♕', 'Rook ♖', 'Bishop ♗', 'Knight ♘']);
   });
 
   it('refuses every drop without a move handler', () => {

@@ -1,16 +1,23 @@
-import { useCallback, useId, useMemo } from 'react';
+import { useEffect, useId, useMemo, useRef } from 'react';
 import { Chessboard, ChessboardDnDProvider } from 'react-chessboard';
 import { TouchBackend } from 'react-dnd-touch-backend';
 import type { Arrow as WidgetArrow, CustomSquareStyles, Square } from 'react-chessboard/dist/chessboard/types';
 import { BoardControls } from './BoardControls';
 import { BoardErrorGuard } from './BoardErrorGuard';
-import { dropMoveSan, pgnMainLine, usableFen } from './boardPosition';
+import { pgnMainLine, usableFen } from './boardPosition';
 import { navigationTargets } from './navigation';
+import { PromotionChooser } from './PromotionChooser';
+import { useMoveEntry } from './useMoveEntry';
 import type { Arrow, BoardViewProps } from './types';
 import './board.css';
 
 const BOARD_STYLE = { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' };
-const LAST_MOVE_OUTLINE = { outline: '3px solid yellow', outlineOffset: '-3px' };
+// Drawn as an inset ring rather than an outline: the web view repaints a changed outline only
+// when something else makes it paint the square, so a step from the move list left it unseen.
+const LAST_MOVE_OUTLINE = { boxShadow: 'inset 0 0 0 3px yellow' };
+const SELECTED_SQUARE = { background: 'rgba(255, 235, 59, 0.45)' };
+const TARGET_SQUARE = { background: 'radial-gradient(circle, rgba(0, 0, 0, 0.28) 20%, transparent 22%)' };
+const TARGET_CAPTURE = { background: 'radial-gradient(circle, transparent 58%, rgba(0, 0, 0, 0.28) 60%)' };
 const SQUARE = /^[a-h][1-8]$/;
 // Pieces follow the pointer's own events rather than the web view's native drag and drop,
 // which starts only from a physical mouse: a drag by automation or a pen moves them too.
@@ -23,6 +30,18 @@ function widgetArrows(arrows: readonly Arrow[] = [], hoverArrows: readonly Arrow
   return [...arrows, ...hoverArrows]
     .filter((a) => SQUARE.test(a.from) && SQUARE.test(a.to))
     .map((a) => [a.from as Square, a.to as Square, a.color]);
+}
+
+function occupied(fen: string, square: string): boolean {
+  const file = square.charCodeAt(0) - 97;
+  const row = fen.split(' ')[0].split('/')[8 - Number(square[1])] ?? '';
+  let at = 0;
+  for (const c of row) {
+    if (at > file) break;
+    if (/\d/.test(c)) at += Number(c);
+    else if (at++ === file) return true;
+  }
+  return false;
 }
 
 /** A chessboard with navigation controls under it; see `BoardViewProps`. */
@@ -56,35 +75,46 @@ function BoardViewInner({
   const id = useId();
   const position = useMemo(() => usableFen(fen), [fen]);
   const customArrows = useMemo(() => widgetArrows(arrows, hoverArrows), [arrows, hoverArrows]);
-  const squareStyles = useMemo<CustomSquareStyles>(
-    () => (lastMove ? { [lastMove.fromSquare]: LAST_MOVE_OUTLINE, [lastMove.toSquare]: LAST_MOVE_OUTLINE } : {}),
-    [lastMove],
-  );
+  const entry = useMoveEntry(position, interactive ? onPlayMove : undefined);
+  const { selected, targets: moveTargets, cancel } = entry;
+  const squareStyles = useMemo<CustomSquareStyles>(() => {
+    const styles: CustomSquareStyles = {};
+    const add = (square: string, style: object) => {
+      styles[square as Square] = { ...styles[square as Square], ...style };
+    };
+    if (lastMove) {
+      add(lastMove.fromSquare, LAST_MOVE_OUTLINE);
+      add(lastMove.toSquare, LAST_MOVE_OUTLINE);
+    }
+    if (selected) add(selected, SELECTED_SQUARE);
+    for (const target of moveTargets) add(target, occupied(position, target) ? TARGET_CAPTURE : TARGET_SQUARE);
+    return styles;
+  }, [lastMove, selected, moveTargets, position]);
+  const view = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!selected) return;
+    // A click anywhere off the board puts the picked-up piece back.
+    const outside = (event: MouseEvent) => !view.current?.contains(event.target as Node) && cancel();
+    document.addEventListener('mousedown', outside);
+    return () => document.removeEventListener('mousedown', outside);
+  }, [selected, cancel]);
   const targets = useMemo(
     () => (showNav ? navigationTargets(moveTree, moveTree ? [] : pgnMainLine(pgn), activeNodeId, activeMoveIndex) : null),
     [showNav, moveTree, pgn, activeNodeId, activeMoveIndex],
   );
-  const onPieceDrop = useCallback(
-    (from: Square, to: Square) => {
-      if (!to || !onPlayMove) return false;
-      const san = dropMoveSan(position, from, to);
-      if (san === null) return false;
-      onPlayMove(san);
-      return true;
-    },
-    [position, onPlayMove],
-  );
 
   return (
-    <div className="board-view" style={{ maxWidth: Number.isFinite(boardMaxWidth) ? boardMaxWidth : undefined }}>
+    <div className="board-view" ref={view} style={{ maxWidth: Number.isFinite(boardMaxWidth) ? boardMaxWidth : undefined }}>
+      <div className="board-view__board">
       <ChessboardDnDProvider backend={TouchBackend} context={DRAG_CONTEXT} options={DRAG_OPTIONS}>
         <Chessboard
           id={id}
           position={position}
           boardOrientation={orientation}
           arePiecesDraggable={interactive}
-          onPieceDrop={onPieceDrop}
-          // A promotion always makes a queen: no choice is offered.
+          onPieceDrop={entry.onPieceDrop}
+          onSquareClick={entry.onSquareClick}
+          // The board's own chooser asks for the piece, for clicks and drags alike.
           onPromotionCheck={() => false}
           customArrows={customArrows}
           customSquareStyles={squareStyles}
@@ -95,6 +125,10 @@ function BoardViewInner({
           {...(boardWidth !== undefined ? { boardWidth } : {})}
         />
       </ChessboardDnDProvider>
+      {entry.promotion && (
+        <PromotionChooser color={position.split(' ')[1] === 'b' ? 'b' : 'w'} onChoose={entry.choosePromotion} onCancel={cancel} />
+      )}
+      </div>
       {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} />}
     </div>
   );

@@ -13,11 +13,12 @@ interface Props {
   target: MoveMenuTarget;
   onDeleteFromHere(): void;
   onDeleteVariation(): void;
+  onMakeMainLine(): void;
   onClose(): void;
 }
 
 /** The move list's right-click menu, at the mouse; any click elsewhere closes it. */
-export function MoveContextMenu({ target, onDeleteFromHere, onDeleteVariation, onClose }: Props) {
+export function MoveContextMenu({ target, onDeleteFromHere, onDeleteVariation, onMakeMainLine, onClose }: Props) {
   const menu = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const closeOutside = (event: MouseEvent) => {
@@ -55,6 +56,7 @@ export function MoveContextMenu({ target, onDeleteFromHere, onDeleteVariation, o
     >
       {item('Delete from here', onDeleteFromHere)}
       {item(target.onRootLine ? 'Clear all moves' : 'Delete variation', onDeleteVariation)}
+      {!target.onRootLine && item('Make main line', onMakeMainLine)}
     </div>,
     document.body,
   );

@@ -72,7 +72,7 @@ describe('MoveList', () => {
     expect(screen.getByText('2. Nc3 …')).toBeInTheDocument();
     await userEvent.click(screen.getByTitle('Expand variation'));
     const variation = document.querySelector('[data-variation="1"]') as HTMLElement;
-    expect(variation.textContent).toBe('▼2.Nc3 ( 1…Nc6 2.f4 ) 2…Nf6');
+    expect(variation.textContent).toBe('▼2.Nc3 ( 2…Nc6 3.f4 ) 2…Nf6');
     await userEvent.click(screen.getByTitle('Collapse variation'));
     expect(screen.queryByRole('button', { name: 'Nf6' })).toBeNull();
   });
@@ -97,17 +97,29 @@ describe('MoveList', () => {
   });
 
   it.each([
-    ['a main-line move', 'e5', 'Clear all moves'],
-    ['a variation move', 'Nc3', 'Delete variation'],
-  ])('offers a menu on %s', async (_name, san, second) => {
+    ['a main-line move', 'e5', ['Clear all moves']],
+    ['a variation move', 'Nc3', ['Delete variation', 'Make main line']],
+  ])('offers a menu on %s', async (_name, san, rest) => {
     load(GAME);
     render(<MoveList />);
     await userEvent.click(screen.getByTitle('Expand variation'));
     fireEvent.contextMenu(move(san), { clientX: 40, clientY: 60 });
     const items = within(screen.getByRole('menu')).getAllByRole('menuitem').map((item) => item.textContent);
-    expect(items).toEqual(['Delete from here', second]);
+    expect(items).toEqual(['Delete from here', ...rest]);
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('makes a nested variation the main line from the menu, keeping the board on its move', async () => {
+    load(GAME);
+    render(<MoveList />);
+    await userEvent.click(screen.getByTitle('Expand variation'));
+    await userEvent.click(move('f4'));
+    fireEvent.contextMenu(move('f4'));
+    await userEvent.click(screen.getByRole('menuitem', { name: 'Make main line' }));
+    expect(board().moveTree![0].moves).toEqual(['e4', 'e5', 'Nc3', 'Nc6', 'f4']);
+    expect(board()).toMatchObject({ activeNodeId: 0, activeMoveIndex: 5, fen: fenAfter('e4', 'e5', 'Nc3', 'Nc6', 'f4') });
+    expect(activeMove()).toHaveTextContent('f4');
   });
 
   it('deletes from the menu: from here, a variation, and every move', async () => {

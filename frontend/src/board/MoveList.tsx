@@ -58,7 +58,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
   const [container, setContainer] = useState<HTMLDivElement | null>(null);
   const columns = useColumnCount(container);
   useEffect(() => {
-    const active = container?.querySelector('.move-list-move.active');
+    const active = container?.querySelector<HTMLElement>('.move-list-move.active');
     // Not every engine implements the smooth form.
     active?.scrollIntoView?.({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
   }, [container, activeNodeId, activeMoveIndex]);
@@ -84,6 +84,9 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
           ref={setContainer}
           className={layout === 'linear' ? 'move-list move-list--linear' : 'move-list move-list--grid'}
           data-testid="move-list"
+          // At the start no move is active to take the focus: the list itself is the Tab stop.
+          tabIndex={activeMoveIndex < 0 ? 0 : undefined}
+          aria-label="Moves"
           onContextMenu={(event) => event.preventDefault()}
         >
           {layout === 'linear' ? <MoveFlow /> : <MoveGrid columns={columns} />}
@@ -94,6 +97,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
             onClose={closeMenu}
             onDeleteFromHere={() => useAppStore.getState().deleteMoveFromHere(menu.nodeId, menu.moveIndex)}
             onDeleteVariation={() => useAppStore.getState().deleteMoveVariation(menu.nodeId)}
+            onMakeMainLine={() => useAppStore.getState().promoteToMainLine(menu.nodeId)}
           />
         )}
       </MoveListViewContext.Provider>

@@ -1,4 +1,5 @@
 import type { MoveTreeNode } from '../chess';
+import { useIsChosen } from './continuationChoice';
 import { useMoveListView } from './moveListContext';
 import { moveNumber } from './navigation';
 import { MoveLine } from './MoveLine';
@@ -18,6 +19,8 @@ export function VariationBlock({ node, layout }: Props) {
   const white = ply % 2 === 0;
   const more = node.moves.length > 1;
   const expand = () => view.toggle(node.nodeId);
+  // A folded variation chosen with ↑ / ↓ shows the choice on its summary.
+  const chosen = useIsChosen(node.nodeId, 0);
 
   const block = (
     <div className="move-list-variation" data-variation={node.nodeId}>
@@ -26,7 +29,7 @@ export function VariationBlock({ node, layout }: Props) {
           <button type="button" className="move-list-toggle" title="Expand variation" onClick={expand}>
             ▶
           </button>
-          <span className="move-list-summary" role="button" onClick={expand}>
+          <span className={chosen ? 'move-list-summary move-list-move--chosen' : 'move-list-summary'} role="button" onClick={expand}>
             {grid ? (
               `${moveNumber(ply)}${white ? '.' : '…'} ${String(node.moves[0])}${more ? ' …' : ''}`
             ) : (

@@ -16,18 +16,6 @@ export function usableFen(fen: string | null | undefined): string {
   }
 }
 
-/**
- * The SAN of a piece dragged from one square to another in `fen`, or null when the move
- * is not legal. A pawn reaching the last rank always becomes a queen.
- */
-export function dropMoveSan(fen: string, from: string, to: string): string | null {
-  try {
-    return new Chess(fen).move({ from, to, promotion: 'q' }).san;
-  } catch {
-    return null;
-  }
-}
-
 const mainLines = new Map<string, readonly string[]>();
 
 /** The main-line moves (SAN) of a PGN text as the rules library reads it; empty when it cannot. */

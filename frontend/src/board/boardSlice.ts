@@ -3,6 +3,7 @@ import {
   EMPTY_MOVE_TREE,
   cutTreeAfter,
   fenKey,
+  makeMainLine,
   moveInfoAt,
   playMoveAt,
   positionAt,
@@ -91,6 +92,17 @@ export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
       if (!board?.moveTree) return;
       const removed = removeVariation(board.moveTree, nodeId);
       const update = prunedBoard(board, removed.newTree, removed.newActiveNodeId, removed.newActiveMoveIndex);
+      if (update) set(update);
+    },
+
+    promoteToMainLine(nodeId) {
+      const board = get().boardState;
+      if (!board?.moveTree) return;
+      const { newTree, mapPoint } = makeMainLine(board.moveTree, nodeId);
+      if (newTree === board.moveTree) return;
+      const point = mapPoint({ nodeId: board.activeNodeId, moveIndex: board.activeMoveIndex - 1 });
+      // The same position under another name: the analysis of it stands.
+      const update = prunedBoard(board, newTree, point.nodeId, point.moveIndex);
       if (update) set(update);
     },
 

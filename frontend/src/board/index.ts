@@ -4,6 +4,8 @@ export { BoardSnapshot } from './BoardSnapshot';
 export { MoveList } from './MoveList';
 export { KeyPositionBadge } from './KeyPositionBadge';
 export { queueForFrame, useFrameTurn } from './frameTurn';
+export { KeyboardHelp } from './KeyboardHelp';
+export { useBoardKeys } from './useBoardKeys';
 export type {
   AnalysisBoardProps,
   Arrow,

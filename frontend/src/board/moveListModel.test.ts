@@ -51,10 +51,10 @@ describe('variation placement', () => {
     expect(linearEntries(index).map(linearText)).toEqual(['1. e4 _', '(1)']);
   });
 
-  it('flows a variation inline with nested ones in place, each numbered from its parent line', () => {
+  it('flows a variation inline with nested ones in place', () => {
     const index = indexTree(treeOf('1. e4 e5 2. Nf3 Nc6 3. Bb5 (3. Bc4 Bc5 (3... Nf6 4. d3 (4. Ng5)) 4. c3) 3... a6'));
     expect(inlineText(inlineItems(index, index.children.get(0)![0]))).toBe('3.Bc4 (2) 3…Bc5 4.c3');
-    expect(inlineText(inlineItems(index, index.children.get(1)![0]))).toBe('1…Nf6 (3) 2.d3');
+    expect(inlineText(inlineItems(index, index.children.get(1)![0]))).toBe('3…Nf6 (3) 4.d3');
     expect(topVariation(index, 3)).toBe(1);
     expect(topVariation(index, 0)).toBeNull();
   });

@@ -1,4 +1,4 @@
-import type { MoveTree, MoveTreeNode } from '../chess';
+import { lineBases, type MoveTree, type MoveTreeNode } from '../chess';
 import { moveNumber } from './navigation';
 
 /** One move of the tree as the list draws it. */
@@ -26,9 +26,8 @@ export type LinearEntry =
   | { readonly kind: 'variation'; readonly node: MoveTreeNode };
 
 /**
- * A tree indexed for drawing: children in list order, and each line's ply base (0 for the
- * root line, the node's edge index for a variation, so a side line inside a side line counts
- * from its parent line's start).
+ * A tree indexed for drawing: children in list order, and each line's ply base (its first
+ * move's ply from the root position, so every move is numbered by its real ply at any depth).
  */
 export interface TreeIndex {
   readonly root: MoveTreeNode | undefined;
@@ -39,18 +38,18 @@ export interface TreeIndex {
 
 export function indexTree(tree: MoveTree): TreeIndex {
   const children = new Map<number, MoveTreeNode[]>();
-  const base = new Map<number, number>();
+  const base = lineBases(tree);
+  const seen = new Set<number>();
   const parent = new Map<number, number>();
   let root: MoveTreeNode | undefined;
   for (const node of tree) {
-    if (base.has(node.nodeId)) continue; // a repeated id: lookups see the first
+    if (seen.has(node.nodeId)) continue; // a repeated id: lookups see the first
+    seen.add(node.nodeId);
     if (node.parentNodeId === -1 && node.nodeId === 0) {
       root ??= node;
-      base.set(node.nodeId, 0);
       continue;
     }
     parent.set(node.nodeId, node.parentNodeId);
-    base.set(node.nodeId, node.edgeNodeIndex);
     const list = children.get(node.parentNodeId);
     if (list) list.push(node);
     else children.set(node.parentNodeId, [node]);

@@ -15,9 +15,9 @@ describe('navigationTargets', () => {
     ['end of the main line', 0, 6, { next: null, last: null, label: '3. … a6' }],
     ['first move of a variation steps back into the parent before the branch', 1, 1, { previous: at(0, 3), next: at(1, 1), last: at(0, 5), label: '3. Bc4' }],
     ["a variation's end", 1, 2, { next: null, last: at(0, 5), label: '3. … Bc5' }],
-    // A line inside a variation counts from its parent line's start, as the move list numbers it.
-    ['a variation inside a variation, numbered from its parent line', 2, 2, { previous: at(2, 0), label: '2. d3' }],
-    ['nested variation start goes to its parent line', 2, 1, { previous: at(1, 0), label: '1. … Nf6' }],
+    // A line inside a variation is numbered by the real ply of its moves, as the move list numbers it.
+    ['a variation inside a variation, numbered by its real ply', 2, 2, { previous: at(2, 0), label: '4. d3' }],
+    ['nested variation start goes to its parent line', 2, 1, { previous: at(1, 0), label: '3. … Nf6' }],
   ])('%s', (_name, node, activeMoveIndex, expected) => {
     expect(navigationTargets(TREE, [], node, activeMoveIndex)).toMatchObject(expected);
   });

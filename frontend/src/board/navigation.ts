@@ -1,4 +1,4 @@
-import type { MoveTree, TreePoint } from '../chess';
+import { lineBase, type MoveTree, type TreePoint } from '../chess';
 import { findNode } from '../chess/tree';
 
 /** Where each navigation control leads; null when the control is disabled. */
@@ -50,7 +50,7 @@ export function navigationTargets(
     previous,
     next,
     last,
-    label: atStart ? 'start' : moveLabel(line[p] ?? '', p + (node?.edgeNodeIndex ?? 0)),
+    label: atStart ? 'start' : moveLabel(line[p] ?? '', p + (tree && node ? lineBase(tree, node.nodeId) : 0)),
   };
 }
 

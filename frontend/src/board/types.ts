@@ -49,6 +49,8 @@ export interface BoardViewProps {
 export interface AnalysisBoardProps {
   /** Default 400. */
   boardMaxWidth?: number;
+  /** The board's width when the caller has fitted it to its place; see `BoardViewProps.boardWidth`. */
+  boardWidth?: number;
   hoverArrows?: readonly Arrow[];
 }
 

@@ -14,3 +14,6 @@ export { graftUciLine } from './graft';
 export { pointFromService } from './servicePoint';
 export type { ServicePoint } from './servicePoint';
 export { parsePgnToTree, rootFenFromPgn } from './pgnImport';
+export { lineBase, lineBases } from './numbering';
+export { makeMainLine } from './promotion';
+export type { PromotedTree } from './promotion';

@@ -165,6 +165,8 @@ export interface BoardActions {
   deleteMoveFromHere(nodeId: number, moveIndex: number): void;
   /** Removes a variation; on the root node it clears every move. */
   deleteMoveVariation(nodeId: number): void;
+  /** Makes a variation, with the variations it sits in, the main line; the board keeps its position. */
+  promoteToMainLine(nodeId: number): void;
   flipBoard(): void;
   /** Moves the board to a stored position, keeping the current tree. */
   restoreBoardSnapshot(snapshot: BoardState): void;

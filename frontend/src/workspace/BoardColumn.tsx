@@ -1,8 +1,10 @@
 import { MoveList } from '../board';
 import { useAppStore } from '../store';
+import { fittedBoardSize } from './boardFit';
 import { MainBoard } from './MainBoard';
 import { EvalBarSlot, type Perspective } from './panels';
 import type { PointerValue } from './pointerValue';
+import { useElementSize } from './useElementSize';
 
 interface BoardColumnProps {
   /** A right border (the medium layout); the wide layout has dividers instead. */
@@ -19,10 +21,11 @@ interface BoardColumnProps {
  */
 export function BoardColumn({ bordered, hoverMove, previewFen, onPreviewFen, perspective }: BoardColumnProps) {
   const hasTree = useAppStore((state) => Boolean(state.boardState?.moveTree));
+  const [columnRef, column] = useElementSize<HTMLDivElement>();
   return (
-    <div className={bordered ? 'board-column board-column--bordered' : 'board-column'}>
+    <div className={bordered ? 'board-column board-column--bordered' : 'board-column'} ref={columnRef}>
       <div className="board-column__top">
-        <MainBoard hoverMove={hoverMove} previewFen={previewFen} />
+        <MainBoard hoverMove={hoverMove} previewFen={previewFen} size={fittedBoardSize(column.width, column.height)} />
       </div>
       <div className="board-column__eval">
         <EvalBarSlot perspective={perspective} />

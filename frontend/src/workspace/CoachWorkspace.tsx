@@ -1,16 +1,18 @@
-import { useEffect, useState } from 'react';
-import { MoveList } from '../board';
+import { useCallback, useEffect, useState } from 'react';
+import { KeyboardHelp, MoveList, useBoardKeys } from '../board';
 import { useRouter } from '../shell/router';
 import { useAppStore, type WorkspaceTab } from '../store';
 import { AnalysisSidePanel } from './AnalysisSidePanel';
 import { BoardColumn } from './BoardColumn';
 import { perspectiveFromPgn } from './headerLabels';
+import { fittedBoardSize } from './boardFit';
 import { DEFAULT_RIGHT_SHARE, INITIAL_LEFT_WIDTH, dragLeftDivider, dragRightDivider, layoutMode, type ColumnWidths } from './layout';
 import { MainBoard } from './MainBoard';
 import { PanelDivider } from './PanelDivider';
 import { pointerValue, type PointerValue } from './pointerValue';
 import { AnalysisControllerSlot, CoachPanel, GameSummarySlot, PositionOverviewSlot, type Perspective } from './panels';
 import { SessionHeader } from './SessionHeader';
+import { useElementSize } from './useElementSize';
 import { useElementWidth } from './useElementWidth';
 import { WorkspaceTabs, type TabChoice } from './WorkspaceTabs';
 import './workspace.css';
@@ -56,6 +58,10 @@ function WorkspaceArea() {
   const pgn = useAppStore((state) => state.boardState?.pgn);
   const accounts = useAppStore((state) => state.userAccounts);
   const mode = layoutMode(width);
+  // Only the wide layout has an analysis side that the keyboard can hide.
+  const [analysisOpen, setAnalysisOpen] = useState(true);
+  const toggleAnalysis = useCallback(() => setAnalysisOpen((open) => !open), []);
+  const { helpShown, closeHelp } = useBoardKeys({ onToggleAnalysis: mode === 'wide' ? toggleAnalysis : undefined });
   const props: LayoutProps = {
     hoverMove,
     onHoverMove: hoverMove.set,
@@ -68,7 +74,8 @@ function WorkspaceArea() {
       <AnalysisControllerSlot />
       {mode === 'narrow' && <NarrowLayout {...props} />}
       {mode === 'medium' && <MediumLayout {...props} />}
-      {mode === 'wide' && <WideLayout {...props} width={width} />}
+      {mode === 'wide' && <WideLayout {...props} width={width} analysisOpen={analysisOpen} />}
+      {helpShown && <KeyboardHelp onClose={closeHelp} />}
     </div>
   );
 }
@@ -89,15 +96,16 @@ function AnalysisArea({ showEvalBar, onHoverMove, onPreviewFen, perspective }: L
 function NarrowLayout(props: LayoutProps) {
   const [tab, setTab] = useActiveTab();
   const hasTree = useAppStore((state) => Boolean(state.boardState?.moveTree));
+  const [boardAreaRef, boardArea] = useElementSize<HTMLDivElement>();
   return (
     <div className="workspace-narrow">
       <WorkspaceTabs tabs={NARROW_TABS} active={tab} onSelect={setTab} />
       {tab === 'coach' && <CoachPanel onPositionPreviewClick={() => setTab('board')} />}
       {tab === 'game' && <AnalysisArea {...props} showEvalBar />}
       {tab === 'board' && (
-        <div className="workspace-narrow__board">
+        <div className="workspace-narrow__board" ref={boardAreaRef}>
           <div className="workspace-narrow__board-top">
-            <MainBoard hoverMove={props.hoverMove} />
+            <MainBoard hoverMove={props.hoverMove} size={fittedBoardSize(boardArea.width, boardArea.height)} />
           </div>
           {hasTree && (
             <div className="workspace-narrow__moves">
@@ -125,15 +133,22 @@ function MediumLayout(props: LayoutProps) {
   );
 }
 
-function WideLayout(props: LayoutProps & { width: number }) {
-  const { width } = props;
+function WideLayout(props: LayoutProps & { width: number; analysisOpen: boolean }) {
+  const { width, analysisOpen } = props;
   const [widths, setWidths] = useState<ColumnWidths>({ left: INITIAL_LEFT_WIDTH, right: null });
+  // With the analysis side hidden its width is kept for when it comes back; the board takes the room.
+  const dragRight = (dx: number) =>
+    setWidths((current) => ({ ...dragRightDivider(analysisOpen ? current : { ...current, left: 0 }, dx, width), left: current.left }));
   return (
     <div className="workspace-columns">
-      <AnalysisSidePanel width={widths.left} onHoverMove={props.onHoverMove} onPreviewFen={props.onPreviewFen} perspective={props.perspective} />
-      <PanelDivider onDrag={(dx) => setWidths((current) => dragLeftDivider(current, dx, width))} />
+      {analysisOpen && (
+        <>
+          <AnalysisSidePanel width={widths.left} onHoverMove={props.onHoverMove} onPreviewFen={props.onPreviewFen} perspective={props.perspective} />
+          <PanelDivider onDrag={(dx) => setWidths((current) => dragLeftDivider(current, dx, width))} />
+        </>
+      )}
       <BoardColumn bordered={false} {...props} />
-      <PanelDivider onDrag={(dx) => setWidths((current) => dragRightDivider(current, dx, width))} />
+      <PanelDivider onDrag={dragRight} />
       <div
         className="workspace-wide__coach"
         style={widths.right === null ? { flexBasis: `${DEFAULT_RIGHT_SHARE * 100}%` } : { width: widths.right, flexBasis: 'auto' }}

@@ -3,6 +3,7 @@ import { AnalysisBoard, BoardView, type Arrow } from '../board';
 import { useAppStore } from '../store';
 import { usePointerValue, type PointerValue } from './pointerValue';
 
+/** The board's width until its column has been measured. */
 export const MAIN_BOARD_MAX_WIDTH = 240;
 const HOVER_ARROW_COLOR = 'rgba(120,180,255,0.95)';
 
@@ -16,16 +17,19 @@ interface MainBoardProps {
   hoverMove: PointerValue<string | null>;
   /** A position laid over the board without moving it; none shows the board itself. */
   previewFen?: PointerValue<string | null>;
+  /** The board's width fitted to its column (see `fittedBoardSize`); null until the column is measured. */
+  size: number | null;
 }
 
 /** The interactive coach board, with an optional preview of another position over it. */
-export function MainBoard({ hoverMove, previewFen }: MainBoardProps) {
+export function MainBoard({ hoverMove, previewFen, size }: MainBoardProps) {
   const uci = usePointerValue(hoverMove);
   const hoverArrows = useMemo(() => hoverArrowsOf(uci), [uci]);
+  const width = size ?? MAIN_BOARD_MAX_WIDTH;
   return (
-    <div className="main-board" style={{ maxWidth: MAIN_BOARD_MAX_WIDTH }}>
-      <AnalysisBoard boardMaxWidth={MAIN_BOARD_MAX_WIDTH} hoverArrows={hoverArrows} />
-      {previewFen && <PreviewBoard value={previewFen} />}
+    <div className="main-board" style={{ maxWidth: width }}>
+      <AnalysisBoard boardMaxWidth={width} boardWidth={size ?? undefined} hoverArrows={hoverArrows} />
+      {previewFen && <PreviewBoard value={previewFen} width={width} />}
     </div>
   );
 }
@@ -34,7 +38,7 @@ export function MainBoard({ hoverMove, previewFen }: MainBoardProps) {
  * The hovered position over the main board. Once shown it stays mounted and is only hidden,
  * so moving the pointer along the move list redraws pieces instead of building a board.
  */
-function PreviewBoard({ value }: { value: PointerValue<string | null> }) {
+function PreviewBoard({ value, width }: { value: PointerValue<string | null>; width: number }) {
   const fen = usePointerValue(value);
   const orientation = useAppStore((state) => state.boardState?.orientation ?? 'white');
   // The last position shown, kept on the hidden board; not state, since hiding needs no redraw of its own.
@@ -47,7 +51,7 @@ function PreviewBoard({ value }: { value: PointerValue<string | null> }) {
       className={fen ? 'main-board__preview' : 'main-board__preview main-board__preview--hidden'}
       data-testid={fen ? 'preview-board' : undefined}
     >
-      <BoardView fen={shown} orientation={orientation} showNav={false} boardMaxWidth={MAIN_BOARD_MAX_WIDTH} />
+      <BoardView fen={shown} orientation={orientation} showNav={false} boardMaxWidth={width} boardWidth={width} />
     </div>
   );
 }

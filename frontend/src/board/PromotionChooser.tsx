@@ -1,0 +1,38 @@
+import { useEffect, useRef } from 'react';
+import { PROMOTION_PIECES, type PromotionPiece } from './moveEntry';
+
+const SYMBOLS: Record<'w' | 'b', Record<PromotionPiece, string>> = {
+  w: { q: '♕', r: '♖', b: '♗', n: '♘' },
+  b: { q: '♛', r: '♜', b: '♝', n: '♞' },
+};
+
+interface Props {
+  color: 'w' | 'b';
+  onChoose(piece: PromotionPiece): void;
+  onCancel(): void;
+}
+
+/** The four pieces a pawn can become, over the board; a click beside them or Escape cancels. */
+export function PromotionChooser({ color, onChoose, onCancel }: Props) {
+  const first = useRef<HTMLButtonElement>(null);
+  useEffect(() => first.current?.focus({ preventScroll: true }), []);
+  return (
+    <div className="promotion-chooser" onMouseDown={(event) => event.target === event.currentTarget && onCancel()}>
+      <div className="promotion-chooser__pieces" role="group" aria-label="Promote to">
+        {PROMOTION_PIECES.map(([piece, name], i) => (
+          <button
+            key={piece}
+            ref={i === 0 ? first : undefined}
+            type="button"
+            className="promotion-chooser__piece"
+            title={name}
+            aria-label={name}
+            onClick={() => onChoose(piece)}
+          >
+            {SYMBOLS[color][piece]}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
