@@ -43,6 +43,9 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
   let unsubscribe: Unsubscribe | null = null;
   let ended = false;
   let watchdog: ReturnType<typeof setTimeout> | undefined;
+  // An answer asked by an account that has since signed out belongs to nobody on screen.
+  const token = store().token;
+  const signedOut = () => store().token !== token;
 
   const end = () => {
     ended = true;
@@ -54,13 +57,14 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
     watchdog = setTimeout(() => {
       if (ended) return;
       end();
-      store().clearStream(ANSWER_TIMEOUT_TEXT);
+      if (!signedOut()) store().clearStream(ANSWER_TIMEOUT_TEXT);
     }, ANSWER_TIMEOUT_MS);
   };
 
   const onEvent = (raw: unknown) => {
     const event = record<StreamEvent>(raw);
     if (ended || !event) return;
+    if (signedOut()) return end();
     arm();
     const text = typeof event.content === 'string' ? event.content : '';
     switch (event.type) {
@@ -101,7 +105,7 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
     if (ended) unsubscribe();
   } catch (error) {
     end();
-    store().clearStream(errorText(error));
+    if (!signedOut()) store().clearStream(errorText(error));
   }
 }
 
