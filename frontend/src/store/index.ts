@@ -26,8 +26,8 @@ export function createAppStore(storage: Storage = window.localStorage) {
     ...syncActions(get),
     ...analysisActions(set),
     ...updateActions(set, get),
-    populateInputWithQuestion: (text) => set({ pendingInputText: text }),
-    clearPendingInputText: () => set({ pendingInputText: null }),
+    populateInputWithQuestion: (text, fen) => set({ pendingInputText: text, pendingInputFen: fen || null }),
+    clearPendingInputText: () => set({ pendingInputText: null, pendingInputFen: null }),
   }));
   store.subscribe((state) => writePersisted(storage, state));
   return store;

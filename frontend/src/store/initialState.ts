@@ -28,6 +28,7 @@ export function initialFields(): StoreFields {
     isThinkingTools: false,
     scrollToBottomSignal: 0,
     pendingInputText: null,
+    pendingInputFen: null,
     games: [],
     isLoadingGames: false,
     gamesOffset: 0,

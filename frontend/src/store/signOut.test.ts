@@ -39,6 +39,7 @@ const SIGNED_IN: StoreFields = {
   isThinkingTools: true,
   scrollToBottomSignal: 4,
   pendingInputText: 'Why Nf3?',
+  pendingInputFen: FEN,
   games: [{ id: 'game-of-a' } as Game],
   isLoadingGames: true,
   gamesOffset: 20,

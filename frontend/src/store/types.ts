@@ -67,6 +67,8 @@ export interface StoreFields extends UpdateFields {
   isThinkingTools: boolean;
   scrollToBottomSignal: number;
   pendingInputText: string | null;
+  /** The position the question in `pendingInputText` is about, when it is not the board's. */
+  pendingInputFen: string | null;
   games: Game[];
   isLoadingGames: boolean;
   gamesOffset: number;
