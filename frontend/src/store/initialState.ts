@@ -38,6 +38,7 @@ export function initialFields(): StoreFields {
     updateReady: false,
     updateBannerDismissed: false,
     updating: false,
+    updateError: null,
     currentVersion: '',
     serviceConfig: null,
   };

@@ -49,6 +49,7 @@ const SIGNED_IN: StoreFields = {
   updateReady: true,
   updateBannerDismissed: true,
   updating: true,
+  updateError: 'Update failed: signature check failed',
   currentVersion: '0.2.94',
   serviceConfig: { desktop_minimum_required_version: '0.0.0', versions: { desktop: '0.3.0' } } as ServiceConfig,
 };

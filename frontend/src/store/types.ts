@@ -117,6 +117,8 @@ export interface UpdateFields {
   updateBannerDismissed: boolean;
   /** An update-and-restart is running. */
   updating: boolean;
+  /** Why the last update-and-restart failed; cleared when the next one starts. */
+  updateError: string | null;
   /** The running version; empty until the host has answered. */
   currentVersion: string;
   /** The last parsed answer of /auth/config, whatever its status. */
