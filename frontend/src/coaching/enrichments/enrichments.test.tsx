@@ -275,6 +275,19 @@ describe('bad answers', () => {
     expect(viewerBadges()).toEqual(streamingBadges);
   });
 
+  it('draws an italic line as italic at every piece of its arrival, never with its underscores', () => {
+    const line = "_Composed on this computer from Stockfish's analysis at depth 12._";
+    for (let end = 2; end <= line.length; end++) {
+      const streamed = parseStreamingTags(`Play e4.\n\n${line.slice(0, end)}`, START_FEN);
+      const { container, unmount } = render(
+        <StreamingAnswerBody pieces={splitAnswer(repairPartialMarkdown(streamed.text))} sequences={streamed.sequences} startFen={START_FEN} />,
+      );
+      expect(container.textContent).not.toContain('_');
+      expect(container.querySelector('em')?.textContent).toBe(line.slice(1, end).replace(/_$/, '').trimEnd());
+      unmount();
+    }
+  });
+
   it('shows a skeleton while a sequence tag is arriving, then its viewer', () => {
     const draw = (text: string) => {
       const streamed = parseStreamingTags(text, START_FEN);
