@@ -49,7 +49,7 @@ export function PositionOverview({ showEvalBar, perspective = null, onHoverMove 
             pgn={board?.pgn}
             annotatedMoves={annotatedMoves}
             onPlayMove={playMove}
-            onAsk={(question) => ask(question)}
+            onAsk={(question) => ask(question, fen)}
             onHoverMove={onHoverMove}
           />
         </section>

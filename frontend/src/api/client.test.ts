@@ -42,11 +42,26 @@ describe('error mapping', () => {
     await expect(apiRequest('/probe')).rejects.toThrow(new Error(message));
   });
 
-  it('signs out on 401 without reading the body, keeping theme and provider', async () => {
+  it('signs out on 401 without reading the body, keeping the theme', async () => {
     useAppStore.setState({ token: 'tok', userAccounts: ACCOUNTS, theme: 'light', provider: 'p' });
     answerWith(json(401, { detail: 'Not authenticated' }));
     await expect(api.get('/probe')).rejects.toThrow('Session expired — please sign in again');
-    expect(useAppStore.getState()).toMatchObject({ token: null, userAccounts: null, theme: 'light', provider: 'p' });
+    expect(useAppStore.getState()).toMatchObject({ token: null, userAccounts: null, theme: 'light', provider: 'anthropic' });
+  });
+
+  it.each([
+    ['a success', json(200, { games: ['of the first account'] })],
+    ['a 401', json(401, { detail: 'Not authenticated' })],
+  ])('never delivers %s answered after the account signed out and another signed in', async (_case, response) => {
+    let answer!: () => void;
+    const held = new Promise<void>((resolve) => (answer = resolve));
+    server.use(http.get(apiUrl('/probe'), async () => (await held, response())));
+    useAppStore.setState({ token: 'first' });
+    const request = api.get('/probe');
+    useAppStore.getState().setToken('second');
+    answer();
+    await expect(request).rejects.toThrow('Signed out');
+    expect(useAppStore.getState().token).toBe('second');
   });
 
   it('reports a 401 with skipSessionCheck as an ordinary refusal and stays signed in', async () => {

@@ -10,6 +10,7 @@ export interface RequestOptions {
 }
 
 const SESSION_EXPIRED = 'Session expired — please sign in again';
+const SIGNED_OUT = 'Signed out';
 const HIGH_ACTIVITY = "We're experiencing unusually high activity. Please try again in a moment.";
 
 /** Request headers: JSON content type, the caller's headers, then the bearer token. */
@@ -51,6 +52,9 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   const token = sessionToken();
   const response = await fetch(API_BASE + path, { ...init, headers: requestHeaders(token, headers) });
 
+  // The answer belongs to an account that has signed out meanwhile: it must not reach the
+  // next one's screens, and its 401 must not sign the next one out.
+  if (useAppStore.getState().token !== token) throw new Error(SIGNED_OUT);
   if (response.status === 401 && skipSessionCheck !== true) {
     endSession();
     throw new Error(SESSION_EXPIRED);

@@ -6,6 +6,7 @@ import { MemoryRouter } from '../shell/router';
 import { useAppStore } from '../store';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
+import { GOOGLE_WAIT_MS } from './SignInScreen';
 
 const { bridge } = setupAppTest();
 
@@ -127,5 +128,43 @@ describe('Google sign-in', () => {
     act(() => bridge().fire('deep-link-auth', 'orvalis://auth?token=g1'));
     expect(await screen.findByRole('navigation')).toBeInTheDocument();
     expect(useAppStore.getState().token).toBe('g1');
+  });
+
+  describe('can be started again', () => {
+    const authorizeCalls = () => {
+      let calls = 0;
+      server.use(http.get(apiUrl('/auth/google/authorize'), () => (calls++, HttpResponse.json({ url: `https://accounts.test/${calls}` }))));
+      return () => calls;
+    };
+
+    it.each([
+      ['when the window gets the focus back', false, async () => act(() => void window.dispatchEvent(new Event('focus')))],
+      ['after waiting for the browser long enough', true, async () => {
+        await act(async () => void vi.advanceTimersByTime(GOOGLE_WAIT_MS - 1000));
+        expect(screen.getByRole('button', { name: 'Opening Google…' })).toBeDisabled();
+        await act(async () => void vi.advanceTimersByTime(1000));
+      }],
+    ])('%s', async (_case, fakeClock, comeBack) => {
+      if (fakeClock) vi.useFakeTimers({ shouldAdvanceTime: true });
+      const calls = authorizeCalls();
+      const user = renderSignIn();
+      await user.click(screen.getByRole('button', { name: 'Continue with Google' }));
+      await screen.findByRole('button', { name: 'Opening Google…' });
+      await comeBack();
+      vi.useRealTimers();
+      await user.click(await screen.findByRole('button', { name: 'Continue with Google' }));
+      await waitFor(() => expect(openerCalls()).toHaveLength(2));
+      expect(calls()).toBe(2);
+      expect(openerCalls()[1].args).toEqual({ url: 'https://accounts.test/2' });
+    });
+
+    it('when the browser cannot be opened, saying so', async () => {
+      authorizeCalls();
+      bridge().answer('opener:open_url', () => Promise.reject('Failed to open: no browser'));
+      const user = renderSignIn();
+      await user.click(screen.getByRole('button', { name: 'Continue with Google' }));
+      expect(await screen.findByRole('alert')).toHaveTextContent('Could not start Google sign-in. Please try again.');
+      expect(screen.getByRole('button', { name: 'Continue with Google' })).toBeEnabled();
+    });
   });
 });

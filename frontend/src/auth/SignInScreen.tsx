@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { getMe, googleAuthorizeUrl, login, register } from '../api';
 import { openUrl } from '../bridge';
 import { AppLogo } from '../shell/AppLogo';
@@ -23,6 +23,11 @@ const MODES = {
 };
 
 const GOOGLE_START_FAILED = 'Could not start Google sign-in. Please try again.';
+/** How long the Google button waits for the browser before it can be pressed again. */
+export const GOOGLE_WAIT_MS = 30_000;
+
+/** Google sign-in from this screen: idle, asking the service for the address, or handed to the browser. */
+type GooglePhase = 'idle' | 'starting' | 'inBrowser';
 
 /** Stores the new token (which ends the screen), then the profile. */
 async function signInWithEmail(registering: boolean, email: string, password: string): Promise<void> {
@@ -37,8 +42,21 @@ export function SignInScreen() {
   const [registering, setRegistering] = useState(false);
   const [error, setError] = useState('');
   const [submitting, setSubmitting] = useState(false);
-  const [openingGoogle, setOpeningGoogle] = useState(false);
+  const [google, setGoogle] = useState<GooglePhase>('idle');
   const mode = registering ? MODES.register : MODES.signIn;
+
+  // The browser may be closed or the sign-in abandoned there: coming back to the window, or a
+  // wait long enough for a sign-in, makes the button usable again. A token arriving later still signs in.
+  useEffect(() => {
+    if (google !== 'inBrowser') return;
+    const again = () => setGoogle('idle');
+    const timer = setTimeout(again, GOOGLE_WAIT_MS);
+    window.addEventListener('focus', again);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener('focus', again);
+    };
+  }, [google]);
 
   async function onSubmit(event: FormEvent) {
     event.preventDefault();
@@ -55,17 +73,21 @@ export function SignInScreen() {
 
   async function onGoogle() {
     setError('');
-    setOpeningGoogle(true);
+    setGoogle('starting');
     let url: string;
     try {
       url = await googleAuthorizeUrl('desktop');
     } catch {
       setError(GOOGLE_START_FAILED);
-      setOpeningGoogle(false);
+      setGoogle('idle');
       return;
     }
-    // The browser brings the token back through an app link; opening failures are not reported.
-    openUrl(url).catch(() => undefined);
+    // The browser brings the token back through an app link.
+    setGoogle('inBrowser');
+    openUrl(url).catch(() => {
+      setError(GOOGLE_START_FAILED);
+      setGoogle('idle');
+    });
   }
 
   return (
@@ -111,9 +133,9 @@ export function SignInScreen() {
           <span />
         </div>
 
-        <button className="sign-in__google" type="button" disabled={submitting || openingGoogle} onClick={onGoogle}>
+        <button className="sign-in__google" type="button" disabled={submitting || google !== 'idle'} onClick={onGoogle}>
           <GoogleMark size={18} />
-          {openingGoogle ? 'Opening Google…' : 'Continue with Google'}
+          {google !== 'idle' ? 'Opening Google…' : 'Continue with Google'}
         </button>
 
         <p className="sign-in__footer">

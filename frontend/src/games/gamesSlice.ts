@@ -40,8 +40,9 @@ export function gamesActions(set: StoreSet, get: StoreGet): GamesActions {
         }));
       } catch (err) {
         // A failed load is reported and leaves the list as it was, so a service that is down
-        // does not look like an empty library. A load overtaken by a later one reports nothing.
-        if (load === lastLoad) {
+        // does not look like an empty library. A load overtaken by a later one, or by a sign-out,
+        // reports nothing.
+        if (load === lastLoad && get().token === before.token) {
           set(
             reset
               ? {

@@ -352,6 +352,20 @@ describe('version row', () => {
     await waitFor(() => expect(detailOf('Version')).toBe(detail));
     expect(row('Version').querySelector('.settings-row__controls')).toHaveTextContent(control);
   });
+
+  it('shows why "Restart to update" failed and lets it be pressed again', async () => {
+    serve(PASSWORD_ONLY);
+    const quiet = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    bridge().answer('app:version', '0.2.94');
+    bridge().answer('updater:check', { available: true, version: '0.3.0' });
+    bridge().answer('updater:install', () => Promise.reject('Update failed: the system refused the installation (pkexec: dismissed)'));
+    useAppStore.setState({ serviceConfig: { desktop_minimum_required_version: '0.0.0', versions: { desktop: '0.3.0' } }, currentVersion: '0.2.94' });
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: 'Restart to update' }));
+    expect(await screen.findByText('Update failed: the system refused the installation (pkexec: dismissed)')).toHaveClass('settings-message--error');
+    expect(screen.getByRole('button', { name: 'Restart to update' })).toBeEnabled();
+    quiet.mockRestore();
+  });
 });
 
 describe('foot of the page', () => {

@@ -142,6 +142,19 @@ describe('navigation', () => {
     expect(screen.getByRole('heading', { name: 'Your games' })).toBeInTheDocument();
   });
 
+  it('lands the next account on the library after signing out from Settings', async () => {
+    serveProfile();
+    useAppStore.setState({ token: 'first' });
+    renderApp();
+    await userEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    await userEvent.click(await screen.findByRole('button', { name: 'Sign out' }));
+    expect(screen.getByRole('button', { name: 'Sign in' })).toBeInTheDocument();
+
+    act(() => useAppStore.getState().setToken('second'));
+    expect(screen.getByRole('button', { name: 'Game Review' })).toHaveAttribute('aria-current', 'page');
+    expect(screen.getByRole('heading', { name: 'Your games' })).toBeInTheDocument();
+  });
+
   it('shows the workspace while a coaching session is open', async () => {
     serveProfile();
     useAppStore.setState({ token: 'stored', coachingSessionId: 's1' });

@@ -27,7 +27,7 @@ async function loadProfileAndSync(): Promise<void> {
 export function App() {
   const token = useAppStore((state) => state.token);
   const theme = useAppStore((state) => state.theme);
-  const { push } = useRouter();
+  const { push, reset } = useRouter();
   const [settingsVisit, setSettingsVisit] = useState(0);
   const tokenAtStart = useRef(token);
   const restoreStarted = useRef(false);
@@ -54,6 +54,14 @@ export function App() {
   useEffect(() => {
     if (token) void loadProfileAndSync();
   }, [token]);
+
+  // Whoever signs in next starts in the library, not on the page the last account left open.
+  const tokenSeen = useRef(token);
+  useEffect(() => {
+    if (tokenSeen.current === token) return;
+    tokenSeen.current = token;
+    reset('/games');
+  }, [token, reset]);
 
   useEffect(() => {
     // Lets the window's test harness know the page has started.

@@ -5,6 +5,8 @@ export interface Router {
   path: string;
   push(path: string): void;
   replace(path: string): void;
+  /** Starts a new history holding only `path`. */
+  reset(path: string): void;
 }
 
 const RouterContext = createContext<Router | null>(null);
@@ -14,7 +16,11 @@ export function MemoryRouter({ children }: { children: ReactNode }) {
   // Stable push and replace, so effects that navigate need not re-run on navigation.
   const push = useCallback((path: string) => setEntries((current) => [...current, path]), []);
   const replace = useCallback((path: string) => setEntries((current) => [...current.slice(0, -1), path]), []);
-  const router = useMemo<Router>(() => ({ path: entries[entries.length - 1], push, replace }), [entries, push, replace]);
+  const reset = useCallback((path: string) => setEntries([path]), []);
+  const router = useMemo<Router>(
+    () => ({ path: entries[entries.length - 1], push, replace, reset }),
+    [entries, push, replace, reset],
+  );
   return <RouterContext.Provider value={router}>{children}</RouterContext.Provider>;
 }
 

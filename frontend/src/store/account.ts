@@ -1,15 +1,33 @@
 import { getCoachingSession, getMe } from '../api/endpoints';
-import { ACTIVE_COACHING_SESSION_KEY, readLocalKey, removeLocalKey } from './localKeys';
+import { ACTIVE_COACHING_SESSION_KEY, ACTIVE_THREAD_KEY, readLocalKey, removeLocalKey } from './localKeys';
+import { signedOutFields } from './signOut';
 import type { FoundationActions, StoreGet, StoreSet } from './types';
 
 export function accountActions(
   set: StoreSet,
   get: StoreGet,
 ): Pick<FoundationActions, 'setToken' | 'logout' | 'setUserAccounts' | 'loadUserAccounts' | 'initializeFromStorage' | 'setTheme'> {
-  return {
-    setToken: (token) => set({ token }),
+  /**
+   * Drops everything of the account that was signed in: its remembered session and thread,
+   * the answer still arriving, and every store field that is not the machine's own. `next`
+   * is the token of the account signing in instead, stored in the same update.
+   */
+  const forgetAccount = (next: string | null = null) => {
+    removeLocalKey(ACTIVE_COACHING_SESSION_KEY);
+    removeLocalKey(ACTIVE_THREAD_KEY);
+    get().clearStream();
+    set({ ...signedOutFields(), token: next });
+  };
 
-    logout: () => set({ token: null, userAccounts: null }),
+  return {
+    setToken(token) {
+      const previous = get().token;
+      // No token is signing out; another account's token replaces the one signed in.
+      if (token === null || (previous !== null && previous !== token)) forgetAccount(token);
+      else set({ token });
+    },
+
+    logout: () => forgetAccount(),
 
     setUserAccounts: (userAccounts) => set({ userAccounts }),
 

@@ -27,8 +27,8 @@ export function createAppStore(storage: Storage = window.localStorage) {
     ...syncActions(get),
     ...analysisActions(set, get),
     ...updateActions(set, get),
-    populateInputWithQuestion: (text) => set({ pendingInputText: text }),
-    clearPendingInputText: () => set({ pendingInputText: null }),
+    populateInputWithQuestion: (text, fen) => set({ pendingInputText: text, pendingInputFen: fen || null }),
+    clearPendingInputText: () => set({ pendingInputText: null, pendingInputFen: null }),
   }));
   store.subscribe((state) => writePersisted(storage, state));
   return store;

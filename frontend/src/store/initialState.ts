@@ -29,6 +29,7 @@ export function initialFields(): StoreFields {
     isThinkingTools: false,
     scrollToBottomSignal: 0,
     pendingInputText: null,
+    pendingInputFen: null,
     games: [],
     isLoadingGames: false,
     gamesOffset: 0,
@@ -38,6 +39,7 @@ export function initialFields(): StoreFields {
     updateReady: false,
     updateBannerDismissed: false,
     updating: false,
+    updateError: null,
     currentVersion: '',
     serviceConfig: null,
   };

@@ -1,4 +1,4 @@
-// Identifiers kept as plain text beside the persisted record; they survive sign-out.
+// Identifiers kept as plain text beside the persisted record; signing out removes them.
 export const ACTIVE_COACHING_SESSION_KEY = 'active_coaching_session_id';
 export const ACTIVE_THREAD_KEY = 'active_session_id';
 

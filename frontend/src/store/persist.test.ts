@@ -1,4 +1,4 @@
-import { createAppStore, PERSIST_KEY, ACTIVE_COACHING_SESSION_KEY, ACTIVE_THREAD_KEY } from '.';
+import { createAppStore, PERSIST_KEY } from '.';
 
 afterEach(() => {
   localStorage.clear();
@@ -47,16 +47,5 @@ describe('writing', () => {
     store().getState().setTheme('light');
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');
     expect(storedRecord().state.theme).toBe('light');
-  });
-
-  it('logout keeps theme, provider and the two plain keys', () => {
-    const app = store('{"state":{"token":"t1","theme":"light","provider":"openai"},"version":0}');
-    localStorage.setItem(ACTIVE_COACHING_SESSION_KEY, 's1');
-    localStorage.setItem(ACTIVE_THREAD_KEY, 'c1');
-    app.setState({ userAccounts: { email: 'a@b.c', has_password: true, has_google: false, show_onboarding_wizard: false } });
-    app.getState().logout();
-    expect(app.getState()).toMatchObject({ token: null, userAccounts: null, theme: 'light', provider: 'openai' });
-    expect(storedRecord()).toEqual({ state: { token: null, provider: 'openai', theme: 'light' }, version: 0 });
-    expect([localStorage.getItem(ACTIVE_COACHING_SESSION_KEY), localStorage.getItem(ACTIVE_THREAD_KEY)]).toEqual(['s1', 'c1']);
   });
 });

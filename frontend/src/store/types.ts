@@ -75,6 +75,8 @@ export interface StoreFields extends UpdateFields {
   isThinkingTools: boolean;
   scrollToBottomSignal: number;
   pendingInputText: string | null;
+  /** The position the question in `pendingInputText` is about, when it is not the board's. */
+  pendingInputFen: string | null;
   games: Game[];
   isLoadingGames: boolean;
   gamesOffset: number;
@@ -123,6 +125,8 @@ export interface UpdateFields {
   updateBannerDismissed: boolean;
   /** An update-and-restart is running. */
   updating: boolean;
+  /** Why the last update-and-restart failed; cleared when the next one starts. */
+  updateError: string | null;
   /** The running version; empty until the host has answered. */
   currentVersion: string;
   /** The last parsed answer of /auth/config, whatever its status. */

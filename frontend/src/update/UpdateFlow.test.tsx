@@ -102,7 +102,12 @@ describe('update required screen', () => {
     await waitFor(() => expect(invoked('updater:install')).toBe(1));
     await act(async () => failInstall('Update failed: signature check failed'));
     expect(await screen.findByRole('button', { name: 'Update app' })).toBeEnabled();
+    expect(screen.getByRole('alert')).toHaveTextContent('Update failed: signature check failed');
     expect(invoked('process:restart')).toBe(0);
+
+    // A second try clears the reason while it runs.
+    await userEvent.click(screen.getByRole('button', { name: 'Update app' }));
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
     expect(consoleError).toHaveBeenCalled();
   });
 });
@@ -120,25 +125,21 @@ describe('update banner', () => {
     expect(screen.getByRole('button', { name: 'Downloading…' })).toBeDisabled();
   });
 
-  it('stays busy when the updater no longer offers the update', async () => {
+  it.each([
+    ['the updater no longer offers the update', null, undefined, 'No update could be found to install. Please try again later.'],
+    ['the new check fails', () => Promise.reject('update check failed: https://example/latest.json: timed out'), undefined, 'Update check failed: https://example/latest.json: timed out'],
+    ['installing fails', UPDATE, () => Promise.reject('Update failed: download cut'), 'Update failed: download cut'],
+    ['the host rejects without a reason', UPDATE, () => Promise.reject(''), 'The update failed.'],
+  ])('shows why and returns to its button when %s', async (_case, secondCheck, install, reason) => {
     signIn();
     bridge().answer('updater:check', UPDATE);
+    if (install) bridge().answer('updater:install', install);
     renderApp();
     await screen.findByText(/New update available\./);
-    bridge().answer('updater:check', null);
+    bridge().answer('updater:check', secondCheck);
     await userEvent.click(screen.getByRole('button', { name: 'Update and restart app' }));
-    await waitFor(() => expect(invoked('updater:check')).toBe(2));
-    expect(screen.getByRole('button', { name: 'Downloading…' })).toBeDisabled();
-    expect(invoked('updater:install')).toBe(0);
-  });
-
-  it('returns to its button when installing fails', async () => {
-    signIn();
-    bridge().answer('updater:check', UPDATE);
-    bridge().answer('updater:install', () => Promise.reject('Update failed: download cut'));
-    renderApp();
-    await userEvent.click(await screen.findByRole('button', { name: 'Update and restart app' }));
-    expect(await screen.findByRole('button', { name: 'Update and restart app' })).toBeEnabled();
+    expect(await screen.findByRole('alert')).toHaveTextContent(reason);
+    expect(screen.getByRole('button', { name: 'Update and restart app' })).toBeEnabled();
     expect(invoked('process:restart')).toBe(0);
   });
 

@@ -9,10 +9,12 @@ interface UpdateRequiredScreenProps {
   minimumVersion: string;
   /** Update and restart; rejects when the update failed. */
   onUpdate: () => Promise<void>;
+  /** Why the last update failed, as the host said. */
+  error?: string | null;
 }
 
 /** Drawn instead of everything else while the running version is below the service's minimum. */
-export function UpdateRequiredScreen({ currentVersion, minimumVersion, onUpdate }: UpdateRequiredScreenProps) {
+export function UpdateRequiredScreen({ currentVersion, minimumVersion, onUpdate, error }: UpdateRequiredScreenProps) {
   const [busy, setBusy] = useState(false);
 
   const update = () => {
@@ -50,6 +52,11 @@ export function UpdateRequiredScreen({ currentVersion, minimumVersion, onUpdate 
         <button type="button" className="update-required__button" disabled={busy} onClick={update}>
           {busy ? 'Downloading update…' : 'Update app'}
         </button>
+        {error && !busy && (
+          <p className="update-required__error" role="alert">
+            {error}
+          </p>
+        )}
       </div>
     </div>
   );

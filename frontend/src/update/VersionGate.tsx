@@ -6,5 +6,8 @@ export function VersionGate() {
   const currentVersion = useAppStore((state) => state.currentVersion);
   const minimum = useAppStore((state) => state.serviceConfig?.desktop_minimum_required_version);
   const updateAndRestart = useAppStore((state) => state.updateAndRestart);
-  return <UpdateRequiredScreen currentVersion={currentVersion} minimumVersion={String(minimum)} onUpdate={updateAndRestart} />;
+  const error = useAppStore((state) => state.updateError);
+  return (
+    <UpdateRequiredScreen currentVersion={currentVersion} minimumVersion={String(minimum)} onUpdate={updateAndRestart} error={error} />
+  );
 }

@@ -1,6 +1,7 @@
 import { fetchServiceConfig } from '../api/direct';
 import { appVersion, checkForUpdate, installUpdate, restartApp } from '../bridge';
 import type { StoreGet, StoreSet, UpdateActions } from '../store/types';
+import { NO_UPDATE_TEXT, updateFailureText } from './failureText';
 
 export function updateActions(set: StoreSet, get: StoreGet): UpdateActions {
   return {
@@ -35,17 +36,17 @@ export function updateActions(set: StoreSet, get: StoreGet): UpdateActions {
 
     async updateAndRestart() {
       if (get().updating) return;
-      set({ updating: true });
+      set({ updating: true, updateError: null });
       try {
         // Checked again: the update found earlier may have been withdrawn or superseded.
         const update = await checkForUpdate();
-        // Nothing to install: the busy texts stay until the program restarts.
-        if (update?.available !== true) return;
+        // Nothing to install is a failure too: busy texts until a restart that never comes would say nothing.
+        if (update?.available !== true) throw new Error(NO_UPDATE_TEXT);
         await installUpdate();
         await restartApp();
       } catch (error) {
         console.error('Update failed:', error);
-        set({ updating: false });
+        set({ updating: false, updateError: updateFailureText(error) });
         throw error;
       }
     },

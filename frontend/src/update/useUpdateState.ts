@@ -13,6 +13,7 @@ export function useUpdateState() {
   const currentVersion = useAppStore((state) => state.currentVersion);
   const updateAvailable = useAppStore(isUpdateAvailable);
   const latest = useAppStore(latestVersion);
+  const updateError = useAppStore((state) => state.updateError);
   const onRestartToUpdate = useAppStore((state) => state.updateAndRestart);
-  return { updateReady, updating, currentVersion, updateAvailable, latestVersion: latest, onRestartToUpdate };
+  return { updateReady, updating, updateError, currentVersion, updateAvailable, latestVersion: latest, onRestartToUpdate };
 }

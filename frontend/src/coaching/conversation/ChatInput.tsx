@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { BoardView } from '../../board';
+import { fenKey } from '../../chess';
 import { useAppStore } from '../../store';
 import { sendQuestion } from './answerStream';
 import { cutText } from './pinnedText';
@@ -16,7 +17,16 @@ function placeholderText(queued: boolean, gameRunning: boolean, busy: boolean): 
   return 'Ask a question...';
 }
 
-/** The question box. While the position or game is being analysed, one question waits in a queue. */
+/** A question and the position it is about (null: the board's, when it is sent). */
+interface Question {
+  text: string;
+  fen: string | null;
+}
+
+/**
+ * The question box. While the position or game is being analysed, one question waits in a queue.
+ * A question put into the box from an answer or a panel keeps the position it is about.
+ */
 export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
   const pendingInputText = useAppStore((s) => s.pendingInputText);
   const isStreaming = useAppStore((s) => s.isStreaming);
@@ -24,22 +34,29 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
   const readiness = useAppStore((s) => s.readiness);
   const gameRunning = useAppStore((s) => s.gameAnalysisReadiness === 'running');
   const [text, setText] = useState('');
-  const [queued, setQueued] = useState<string | null>(null);
+  // The position the text in the box is about, when it was put there about another one.
+  const [about, setAbout] = useState<string | null>(null);
+  const [queued, setQueued] = useState<Question | null>(null);
   const [previewOpen, setPreviewOpen] = useState(false);
   const box = useRef<HTMLTextAreaElement>(null);
+  const typed = useRef(text);
+  typed.current = text;
   const busy = readiness === 'pending' || readiness === 'running' || gameRunning;
 
   useEffect(() => {
     if (pendingInputText === null) return;
     setText(pendingInputText);
+    setAbout(useAppStore.getState().pendingInputFen);
     useAppStore.getState().clearPendingInputText();
     setTimeout(() => box.current?.focus(), 0);
   }, [pendingInputText]);
 
-  const send = useCallback((question: string) => {
-    void sendQuestion(question).then((sent) => {
+  const send = useCallback((question: Question) => {
+    void sendQuestion(question.text, question.fen).then((sent) => {
       // A question that could not go out stays in the box, unless something new was typed.
-      if (!sent) setText((current) => current || question);
+      if (sent || typed.current) return;
+      setText(question.text);
+      setAbout(question.fen);
     });
   }, []);
 
@@ -50,11 +67,19 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
   }, [queued, busy, isStreaming, sessionOpen, send]);
 
   const submit = () => {
-    const question = text.trim();
-    if (!question || isStreaming || !sessionOpen || queued !== null) return;
+    const question = { text: text.trim(), fen: about };
+    if (!question.text || isStreaming || !sessionOpen || queued !== null) return;
     setText('');
+    typed.current = '';
+    setAbout(null);
     if (busy) setQueued(question);
     else send(question);
+  };
+
+  const edit = (value: string) => {
+    setText(value);
+    // An emptied box starts a question of its own, about the board.
+    if (value.trim() === '') setAbout(null);
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -68,17 +93,18 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
 
   return (
     <div className="chat-input">
-      {previewOpen && <PositionPreview onClick={onPositionPreviewClick} />}
+      {previewOpen && <PositionPreview about={about} onClick={onPositionPreviewClick} />}
       {queued !== null && (
         <div className="chat-input__queued">
           <span className="chat-input__queued-dot" />
           <span>Queued ·</span>
-          <span className="chat-input__queued-text">{cutText(queued, 40)}</span>
+          <span className="chat-input__queued-text">{cutText(queued.text, 40)}</span>
           <button
             type="button"
             aria-label="Cancel queued message"
             onClick={() => {
-              setText(queued);
+              setText(queued.text);
+              setAbout(queued.fen);
               setQueued(null);
             }}
           >
@@ -86,6 +112,7 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
           </button>
         </div>
       )}
+      {about !== null && <AboutLine about={about} onDrop={() => setAbout(null)} />}
       <div className="chat-input__row">
         <textarea
           ref={box}
@@ -94,7 +121,7 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
           value={text}
           disabled={disabled}
           placeholder={placeholderText(queued !== null, gameRunning, busy)}
-          onChange={(event) => setText(event.target.value)}
+          onChange={(event) => edit(event.target.value)}
           onKeyDown={onKeyDown}
           onFocus={() => setPreviewOpen(true)}
           onBlur={() => setPreviewOpen(false)}
@@ -107,15 +134,31 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
   );
 }
 
-function PositionPreview({ onClick }: { onClick?: () => void }) {
+/** Says that the question in the box is about another position than the board's; ✕ asks about the board instead. */
+function AboutLine({ about, onDrop }: { about: string; onDrop(): void }) {
+  const onBoard = useAppStore((s) => s.boardState !== null && fenKey(s.boardState.fen) === fenKey(about));
+  if (onBoard) return null;
+  return (
+    <div className="chat-input__about">
+      <span>About another position than the board's</span>
+      <button type="button" aria-label="Ask about the board's position instead" title="Ask about the board's position instead" onClick={onDrop}>
+        ✕
+      </button>
+    </div>
+  );
+}
+
+function PositionPreview({ about, onClick }: { about: string | null; onClick?: () => void }) {
   const board = useAppStore((s) => s.boardState);
   if (!board) return null;
-  const black = board.fen.split(' ')[1] === 'b';
+  const other = about !== null && fenKey(about) !== fenKey(board.fen);
+  const fen = other ? about : board.fen;
+  const black = fen.split(' ')[1] === 'b';
   return (
     <div className="position-preview" onMouseDown={(event) => event.preventDefault()} onClick={onClick}>
-      <div className="position-preview__caption">Current position</div>
+      <div className="position-preview__caption">{other ? 'Position asked about' : 'Current position'}</div>
       <div className="position-preview__board">
-        <BoardView fen={board.fen} orientation={board.orientation} lastMove={board.lastMove} showNav={false} showNotation={false} boardMaxWidth={140} />
+        <BoardView fen={fen} orientation={board.orientation} lastMove={other ? undefined : board.lastMove} showNav={false} showNotation={false} boardMaxWidth={140} />
       </div>
       <div className="position-preview__turn">
         <span className={black ? 'turn-dot turn-dot--black' : 'turn-dot turn-dot--white'} />

@@ -136,4 +136,17 @@ describe('sending a question', () => {
     send({ type: 'done', session_id: 't1' });
     expect(store().messages).toHaveLength(2);
   });
+
+  it('drops an answer still arriving when its account signs out, and leaves the next account alone', async () => {
+    useAppStore.setState({ token: 'first' });
+    await sendQuestion('Mine?');
+    const { send } = relay();
+    send({ type: 'chunk', content: 'The first account' });
+    store().setToken('second');
+    useAppStore.setState({ sessionId: 't2', coachingSessionId: 'c2', boardState: board });
+    send({ type: 'chunk', content: "'s private answer" });
+    send({ type: 'done', session_id: 't1' });
+    expect(store()).toMatchObject({ messages: [], streamingContent: '', isStreaming: false, sessionId: 't2' });
+    expect(bridge().listening()).toEqual([]);
+  });
 });

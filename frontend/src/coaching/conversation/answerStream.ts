@@ -2,6 +2,7 @@ import type { ChatMessageRequest } from '../../api/wire/analysis';
 import { useAppStore, type BoardState } from '../../store';
 import { postJobStream, type Unsubscribe } from '../../streams';
 import { unwrapErrorDetail } from '../tags';
+import { boardForQuestion } from './questionPosition';
 
 /** Silence after which an answer is given up, so a stalled stream cannot block the conversation. */
 export const ANSWER_TIMEOUT_MS = 120_000;
@@ -43,6 +44,9 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
   let unsubscribe: Unsubscribe | null = null;
   let ended = false;
   let watchdog: ReturnType<typeof setTimeout> | undefined;
+  // An answer asked by an account that has since signed out belongs to nobody on screen.
+  const token = store().token;
+  const signedOut = () => store().token !== token;
 
   const end = () => {
     ended = true;
@@ -54,13 +58,14 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
     watchdog = setTimeout(() => {
       if (ended) return;
       end();
-      store().clearStream(ANSWER_TIMEOUT_TEXT);
+      if (!signedOut()) store().clearStream(ANSWER_TIMEOUT_TEXT);
     }, ANSWER_TIMEOUT_MS);
   };
 
   const onEvent = (raw: unknown) => {
     const event = record<StreamEvent>(raw);
     if (ended || !event) return;
+    if (signedOut()) return end();
     arm();
     const text = typeof event.content === 'string' ? event.content : '';
     switch (event.type) {
@@ -101,43 +106,46 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
     if (ended) unsubscribe();
   } catch (error) {
     end();
-    store().clearStream(errorText(error));
+    if (!signedOut()) store().clearStream(errorText(error));
   }
 }
 
 /**
- * Asks the coach about the board. Resolves false when the question could not be sent at
- * all (no active thread), so the caller can keep the text for the user.
+ * Asks the coach about the board, or about the position `fen` when the question was put into
+ * the box from an answer or a panel about another position. Resolves false when the question
+ * could not be sent at all (no active thread), so the caller can keep the text for the user.
  */
-export async function sendQuestion(question: string): Promise<boolean> {
+export async function sendQuestion(question: string, fen?: string | null): Promise<boolean> {
   const text = question.trim();
-  const { boardState, sessionId } = store();
+  const { sessionId } = store();
   if (!sessionId) {
     store().clearStream(NO_THREAD_TEXT);
     return false;
   }
+  const asked = boardForQuestion(store().boardState, fen);
   store().addMessage({
     id: crypto.randomUUID(),
     role: 'user',
     content: text,
     created_at: new Date().toISOString(),
-    ...(boardState ? { positionBoard: boardState } : {}),
+    ...(asked ? { positionBoard: asked } : {}),
   });
   store().bumpScrollToBottom();
-  store().startStream(boardState?.fen ?? '');
-  await streamAnswer(sessionId, requestBody(sessionId, text, boardState), false);
+  store().startStream(asked?.fen ?? '');
+  await streamAnswer(sessionId, requestBody(sessionId, text, asked), false);
   return true;
 }
 
-/** "Try again" on an error entry: streams the nearest earlier question again, about the current board. */
+/** "Try again" on an error entry: streams the nearest earlier question again, about the position it was asked about. */
 export async function retryAnswer(errorId: string): Promise<void> {
   const { messages } = store();
   const at = messages.findIndex((message) => message.id === errorId);
   const question = messages.slice(0, Math.max(at, 0)).reverse().find((message) => message.role === 'user');
   if (at < 0 || !question) return;
   store().removeMessage(errorId);
-  const { boardState, sessionId } = store();
+  const { sessionId } = store();
   if (!sessionId) return;
-  store().startStream(boardState?.fen ?? '');
-  await streamAnswer(sessionId, requestBody(sessionId, question.content, boardState), true);
+  const asked = boardForQuestion(store().boardState, question.positionBoard?.fen);
+  store().startStream(asked?.fen ?? '');
+  await streamAnswer(sessionId, requestBody(sessionId, question.content, asked), true);
 }

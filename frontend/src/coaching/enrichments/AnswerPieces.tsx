@@ -75,7 +75,7 @@ export function AnswerPieces({ pieces, enrichments, chips, followupsBySequence, 
             />
           );
         }
-        if (enrichment?.type === 'followup' && !enrichment.seqId) return <FollowupMenu key={`followup-${key}`} followup={enrichment} />;
+        if (enrichment?.type === 'followup' && !enrichment.seqId) return <FollowupMenu key={`followup-${key}`} followup={enrichment} answerFen={fallbackFen} />;
         return null;
       })}
     </>

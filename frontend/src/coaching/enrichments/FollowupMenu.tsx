@@ -4,8 +4,11 @@ import { useAppStore } from '../../store';
 import type { FollowupEnrichment } from '../tags';
 import { useOutsidePress } from './useOutsidePress';
 
-/** The "💬" button of suggested follow-up questions; a chosen question goes into the question box. */
-export function FollowupMenu({ followup }: { followup: FollowupEnrichment }) {
+/**
+ * The "💬" button of suggested follow-up questions; a chosen question goes into the question box
+ * about the follow-up's own position, else about the position the answer was about (`answerFen`).
+ */
+export function FollowupMenu({ followup, answerFen }: { followup: FollowupEnrichment; answerFen?: string }) {
   const populate = useAppStore((s) => s.populateInputWithQuestion);
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLSpanElement>(null);
@@ -33,7 +36,7 @@ export function FollowupMenu({ followup }: { followup: FollowupEnrichment }) {
               className="followup-menu__item"
               onClick={() => {
                 setOpen(false);
-                populate(question, followup.fen);
+                populate(question, followup.fen || answerFen);
               }}
             >
               {question}

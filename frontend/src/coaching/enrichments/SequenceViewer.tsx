@@ -107,7 +107,6 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
   };
 
   const annotations = line?.annotations ?? [];
-  const annotation = step > 0 ? annotations[step - 1]?.trim() : '';
   const hasAnnotations = annotations.some((text) => text.trim() !== '');
   const stepFollowups = followups.filter((followup) => followup.seqMoveIndex === step);
 
@@ -167,11 +166,7 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
         )}
       </div>
       <div className="sequence-board-box">
-        {(annotation || (step === 0 && hasAnnotations)) && (
-          <div className="sequence-annotation">
-            {annotation || <span className="sequence-annotation__hint">Step through for a move-by-move breakdown</span>}
-          </div>
-        )}
+        {hasAnnotations && <AnnotationStrip annotations={annotations} steps={stepCount} step={step} />}
         <div className="sequence-strip-window" ref={stripWindow}>
           <div
             className="sequence-strip"
@@ -238,6 +233,24 @@ function StripBoard({ position, arrows, orientation, waiting, boardWidth }: Stri
   return (
     <div className="sequence-strip__board">
       <BoardView fen={position.fen} orientation={orientation} arrows={arrows} lastMove={position.lastMove} showNav={false} showNotation={false} boardMaxWidth={Infinity} boardWidth={boardWidth} />
+    </div>
+  );
+}
+
+/**
+ * The text above the board: the hint at the start, then each step's annotation. Every step's
+ * text is laid in the same place and only the current one shown, so the strip is as tall as
+ * the longest at every step and the board below never moves while stepping.
+ */
+function AnnotationStrip({ annotations, steps, step }: { annotations: readonly string[]; steps: number; step: number }) {
+  const texts = Array.from({ length: steps + 1 }, (_, i) => (i === 0 ? null : (annotations[i - 1]?.trim() ?? '')));
+  return (
+    <div className="sequence-annotation">
+      {texts.map((text, i) => (
+        <div key={i} className="sequence-annotation__text" data-current={i === step} aria-hidden={i !== step}>
+          {text ?? <span className="sequence-annotation__hint">Step through for a move-by-move breakdown</span>}
+        </div>
+      ))}
     </div>
   );
 }

@@ -49,6 +49,26 @@ describe('SequenceViewer', () => {
     expect(badge()).toBe('2 steps');
   });
 
+  it('keeps the annotation strip, as tall as its longest text, at every step so the board never moves', () => {
+    const annotated = line(['e2e4', 'e7e5', 'g1f3'], { annotations: ['Takes the centre.', '', 'Develops with tempo on e5, the pawn that just arrived.'] });
+    render(<SequenceViewer sequence={sequence([annotated])} fallbackFen="" orientation="white" />);
+    const shown = () => {
+      const strips = document.querySelectorAll('.sequence-annotation');
+      expect(strips).toHaveLength(1);
+      // Every step's text is laid in the strip; only the current one is visible.
+      const texts = [...strips[0].querySelectorAll('.sequence-annotation__text')];
+      expect(texts).toHaveLength(4);
+      return texts.filter((text) => text.getAttribute('data-current') === 'true').map((text) => text.textContent);
+    };
+    expect(shown()).toEqual(['Step through for a move-by-move breakdown']);
+    fireEvent.click(next());
+    expect(shown()).toEqual(['Takes the centre.']);
+    fireEvent.click(next());
+    expect(shown()).toEqual(['']);
+    fireEvent.click(next());
+    expect(shown()).toEqual(['Develops with tempo on e5, the pawn that just arrived.']);
+  });
+
   it('stops a line at its first illegal move and survives an unreadable start', () => {
     const { unmount } = render(<SequenceViewer sequence={sequence([line(['e2e4', 'e2e4', 'd2d4'])])} fallbackFen="" orientation="white" />);
     expect(badge()).toBe('1 steps');
@@ -273,6 +293,19 @@ describe('bad answers', () => {
     const streaming = render(<StreamingAnswerBody pieces={splitAnswer(repairPartialMarkdown(streamed.text))} sequences={streamed.sequences} startFen={START_FEN} />);
     expect(streaming.container.querySelector('script, img, iframe')).toBeNull();
     expect(viewerBadges()).toEqual(streamingBadges);
+  });
+
+  it('draws an italic line as italic at every piece of its arrival, never with its underscores', () => {
+    const line = "_Composed on this computer from Stockfish's analysis at depth 12._";
+    for (let end = 2; end <= line.length; end++) {
+      const streamed = parseStreamingTags(`Play e4.\n\n${line.slice(0, end)}`, START_FEN);
+      const { container, unmount } = render(
+        <StreamingAnswerBody pieces={splitAnswer(repairPartialMarkdown(streamed.text))} sequences={streamed.sequences} startFen={START_FEN} />,
+      );
+      expect(container.textContent).not.toContain('_');
+      expect(container.querySelector('em')?.textContent).toBe(line.slice(1, end).replace(/_$/, '').trimEnd());
+      unmount();
+    }
   });
 
   it('shows a skeleton while a sequence tag is arriving, then its viewer', () => {

@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import type { ConversationThread } from '../../api/wire';
@@ -53,6 +53,18 @@ it('captions the active thread and lists the threads with number, badge, age and
   expect(within(first).getByText('Why e4?')).toBeInTheDocument();
   expect(within(second).queryByText('active')).not.toBeInTheDocument();
   expect(within(second).getByText('New conversation')).toBeInTheDocument();
+});
+
+it('captions a thread by its first question at once, before the thread list is ever loaded', () => {
+  open([], { sessionId: 'new' });
+  const caption = () => document.querySelector('.thread-selector__caption')!.textContent;
+  expect(caption()).toBe('New conversation');
+  act(() =>
+    useAppStore.getState().addMessage({ id: 'q1', role: 'user', content: 'What is the idea behind Nb3?', created_at: '2026-01-01T00:00:00Z' }),
+  );
+  expect(caption()).toBe('What is the idea behind Nb3?');
+  act(() => useAppStore.setState({ conversationThreads: [thread('old'), thread('new', 'What is the idea behind Nb3?')] }));
+  expect(caption()).toBe('What is the idea behind Nb3?Thread 2 of 2');
 });
 
 it.each([

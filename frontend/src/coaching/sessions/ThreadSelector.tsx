@@ -10,6 +10,8 @@ export function ThreadSelector() {
   const threads = useAppStore((state) => state.conversationThreads);
   const activeId = useAppStore((state) => state.sessionId);
   const isStreaming = useAppStore((state) => state.isStreaming);
+  // Read from the transcript shown, so it is right at once, before the thread list is ever loaded.
+  const title = useAppStore((state) => threadTitle(state));
   const [open, setOpen] = useState(false);
   const [confirming, setConfirming] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
@@ -44,7 +46,7 @@ export function ThreadSelector() {
 
   return (
     <div className="thread-selector" ref={root}>
-      <span className="thread-selector__caption">{threadCaption(threads, activeId)}</span>
+      <ThreadCaption title={title} place={threadCaption(threads, activeId)} />
       <div className="thread-selector__actions">
         <button type="button" className="thread-selector__button" title="View conversation threads" onClick={toggle}>
           Threads {open ? '▲' : '▾'}
@@ -70,6 +72,16 @@ export function ThreadSelector() {
         />
       )}
     </div>
+  );
+}
+
+/** The shown thread's title, then its place among the session's threads when the list is known. */
+function ThreadCaption({ title, place }: { title: string; place: string | null }) {
+  return (
+    <span className="thread-selector__caption" title={place ? `${title} (${place})` : title}>
+      <span className="thread-selector__title">{title}</span>
+      {place && <span className="thread-selector__place">{place}</span>}
+    </span>
   );
 }
 

@@ -39,7 +39,7 @@ describe('threadCaption', () => {
     [threads, 'b', 'Thread 2 of 2'],
     [threads, null, '2 threads'],
     [[{ id: 'a' }], 'zzz', '1 thread'],
-    [[], null, 'New conversation'],
+    [[], null, null],
   ])('%j with %s', (list, active, expected) => {
     expect(threadCaption(list, active)).toBe(expected);
   });

@@ -105,6 +105,7 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
       const orientation = session.board_orientation || orientationFromPgn(sessionPgn, get().userAccounts);
       const threads = session.conversation_threads ?? [];
       const thread = threads.at(-1) ?? null;
+      const token = get().token;
 
       let threadId: string | null = null;
       let messages: AppState['messages'] = [];
@@ -120,6 +121,8 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
           // Opened without a thread: "+ New" starts one.
         }
       }
+      // Signed out while the transcript was loading: the session is no longer anyone's to open.
+      if (get().token !== token) return;
 
       writeLocalKey(ACTIVE_COACHING_SESSION_KEY, session.id);
       if (threadId) writeLocalKey(ACTIVE_THREAD_KEY, threadId);

@@ -13,17 +13,17 @@ export function threadAge(updatedAt: string, now: number = Date.now()): string {
   return `${Math.floor(hours / 24)}d ago`;
 }
 
-/** The thread's first question, cut to 60 characters. */
-export function threadTitle(thread: Pick<ConversationThread, 'messages'>): string {
+/** The first question of a thread (or of the transcript shown), cut to 60 characters. */
+export function threadTitle(thread: { messages?: readonly { role: string; content: string }[] }): string {
   const first = (thread.messages ?? []).find((message) => message.role === 'user');
   if (!first) return 'New conversation';
   const chars = Array.from(first.content);
   return chars.length > TITLE_LENGTH ? `${chars.slice(0, TITLE_LENGTH).join('')}…` : first.content;
 }
 
-/** The thread bar's caption: the active thread's place in the list, else the list's size. */
-export function threadCaption(threads: readonly Pick<ConversationThread, 'id'>[], activeId: string | null): string {
-  if (threads.length === 0) return 'New conversation';
+/** Where the shown thread stands: its place in the list, else the list's size; null before the list is known. */
+export function threadCaption(threads: readonly Pick<ConversationThread, 'id'>[], activeId: string | null): string | null {
+  if (threads.length === 0) return null;
   const index = threads.findIndex((thread) => thread.id === activeId);
   if (index >= 0) return `Thread ${index + 1} of ${threads.length}`;
   return `${threads.length} ${threads.length === 1 ? 'thread' : 'threads'}`;

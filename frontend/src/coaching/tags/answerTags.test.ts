@@ -147,6 +147,10 @@ describe('repairPartialMarkdown', () => {
     ['bold and underscore-bold open', '**a __b', '**a __b**__'],
     ['strike, code and underscore', '~~a `b _c', '~~a `b _c~~_`'],
     ['three stars count as bold then italic', '***a', '***a***'],
+    ['an italic is closed before the blank that ends the text', '_Composed at ', '_Composed at_ '],
+    ['a marker just opened waits for its text', '**a** and _', '**a** and '],
+    ['an open italic and a marker just opened', '*b and _', '*b and* '],
+    ['a closing fence at the end stays', 'x\n```\na\n```', 'x\n```\na\n```'],
   ])('%s', (_, input, expected) => {
     expect(repairPartialMarkdown(input)).toBe(expected);
   });

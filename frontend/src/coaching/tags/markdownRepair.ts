@@ -1,4 +1,6 @@
 const FENCE = '```';
+/** Emphasis markers (or one backtick) at the very end, after a blank or at the start. */
+const JUST_OPENED = /(^|\s)(?:[*_~]+|`)$/;
 
 /** Non-overlapping occurrences, scanning from the left. */
 function count(text: string, marker: string): number {
@@ -34,10 +36,17 @@ export function unfinishedLinkStart(text: string): number {
 export function repairPartialMarkdown(text: string): string {
   if (count(text, FENCE) % 2 === 1) return `${text}\n${FENCE}`;
   const link = unfinishedLinkStart(text);
-  const repaired = link === -1 ? text : text.slice(0, link);
+  const cut = link === -1 ? text : text.slice(0, link);
+  // A marker just opened, with none of its text yet, waits for it: closed at once it would show as text.
+  const trimmed = cut.trimEnd();
+  const opened = JUST_OPENED.exec(trimmed);
+  const kept = opened ? trimmed.slice(0, opened.index + opened[1].length) : cut;
+  // Markdown takes no closing marker after a blank ("_at _" shows its underscores): close before it.
+  const repaired = kept.trimEnd();
+  const tail = kept.slice(repaired.length);
   const closers: string[] = [];
   for (const marker of ['**', '__', '~~']) if (count(repaired, marker) % 2 === 1) closers.push(marker);
   const singles = repaired.replaceAll('**', '').replaceAll('__', '').replaceAll('~~', '');
   for (const marker of ['*', '_', '`']) if (count(singles, marker) % 2 === 1) closers.push(marker);
-  return repaired + closers.join('');
+  return repaired + closers.join('') + tail;
 }
