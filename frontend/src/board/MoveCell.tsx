@@ -1,20 +1,26 @@
-import { memo } from 'react';
+import { memo, useEffect, useRef } from 'react';
 import type { KeyPosition } from '../api/wire/analysis';
 import { KeyPositionBadge } from './KeyPositionBadge';
-import { useMoveHandlers } from './moveListContext';
+import { useIsActive, useMoveHandlers } from './moveListContext';
 import type { MoveRef } from './moveListModel';
 
 interface Props {
   move: MoveRef;
-  active: boolean;
   mark?: KeyPosition;
 }
 
-/** One clickable move; the active one is highlighted and scrolled to by the list. */
-export const MoveCell = memo(function MoveCell({ move, active, mark }: Props) {
+/** One clickable move; the active one is highlighted and scrolled into view. */
+export const MoveCell = memo(function MoveCell({ move, mark }: Props) {
   const handlers = useMoveHandlers();
+  const active = useIsActive(move);
+  const cell = useRef<HTMLSpanElement>(null);
+  useEffect(() => {
+    // Not every engine implements the smooth form.
+    if (active) cell.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
+  }, [active]);
   return (
     <span
+      ref={cell}
       role="button"
       className={active ? 'move-list-move active' : 'move-list-move'}
       data-node={move.nodeId}
