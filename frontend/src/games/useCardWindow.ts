@@ -9,6 +9,9 @@ export interface CardWindow extends RowRange {
   readonly gap: number;
 }
 
+/** A list this short is drawn whole: its cards cost less than keeping track of the visible part. */
+const MIN_WINDOWED_CARDS = 60;
+
 function sameWindow(a: CardWindow, b: CardWindow): boolean {
   return a.first === b.first && a.last === b.last && a.columns === b.columns && a.rowHeight === b.rowHeight && a.gap === b.gap;
 }
@@ -33,10 +36,11 @@ function measureGrid(grid: HTMLElement, area: Element | null): (GridMeasure & { 
  * sentinel after the grid and the scroll position behave as with every card drawn.
  */
 export function useCardWindow(grid: HTMLElement | null, count: number): CardWindow {
+  const windowed = count >= MIN_WINDOWED_CARDS;
   const [view, setView] = useState<CardWindow>({ first: 0, last: count, columns: 0, rowHeight: 0, gap: 0 });
 
   useEffect(() => {
-    if (!grid) return;
+    if (!grid || !windowed) return setView((old) => (old.columns === 0 && old.last === count ? old : { first: 0, last: count, columns: 0, rowHeight: 0, gap: 0 }));
     const area = scrollAreaOf(grid);
     let frame = 0;
     let rowHeight = 0;
@@ -64,7 +68,7 @@ export function useCardWindow(grid: HTMLElement | null, count: number): CardWind
       resize?.disconnect();
       if (frame) cancelAnimationFrame(frame);
     };
-  }, [grid, count]);
+  }, [grid, count, windowed]);
 
   return view;
 }
