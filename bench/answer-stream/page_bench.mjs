@@ -290,7 +290,7 @@ function print(r) {
       `most in one frame ${r.mostPerFrame}, frames with more than one ${r.crowded} (goal: at most 1 per frame); all React commits ${r.commits}`,
   );
   console.log(`    of which drew more streamed text ${String(r.textCommits).padStart(5)}; most in one frame ${r.mostTextPerFrame}`);
-  console.log(`  longest main-thread task ≈ longest gap between timer beats ${ms(r.longestGap)}  (p99 ${ms(r.p99Gap)}, median ${ms(r.medianGap)}; goal: none over 50 ms)`);
+  console.log(`  longest main-thread task ≈ longest gap between timer beats ${ms(r.longestGap)}  (p99 ${ms(r.p99Gap)}, median ${ms(r.medianGap)})`);
   console.log(`  last piece sent to final drawing ${ms(r.lastToDrawn)}   (${r.viewers} sequence viewers drawn)`);
 }
 
@@ -314,7 +314,17 @@ try {
   console.log(`answer: ${answer.split(/\s+/).length} words, ${answer.length} characters, ${SEQUENCES} sequences`);
   // A first answer warms the page up; then each delivery twice, taking turns.
   await measure(browser, 'one');
-  for (const mode of ['one', 'pieces', 'one', 'pieces']) print(await measure(browser, mode));
+  const longest = { one: [], pieces: [] };
+  for (const mode of ['one', 'pieces', 'one', 'pieces']) {
+    const result = await measure(browser, mode);
+    print(result);
+    longest[mode].push(result.longestGap);
+  }
+  const [one, pieces] = [Math.max(...longest.one), Math.max(...longest.pieces)];
+  console.log(
+    `streamed: longest task ${ms(pieces)} beside the one-piece baseline's ${ms(one)}, ${(pieces / one).toFixed(2)}× ` +
+      `(goal: no task longer than the baseline's, 1.00× or less)`,
+  );
 } catch (error) {
   if (process.env.ANSWER_BENCH_TRACE) await browser.saveScreenshot('/tmp/answer-bench-failure.png');
   throw error;

@@ -241,7 +241,7 @@ async function runVariant(driver, token, { plain }) {
       seconds: (window.__scroll.endedAt - window.__scroll.startedAt) / 1000,
       requests: window.__pgnRequests,
       cards: document.querySelectorAll('.game-card').length,
-      drawn: document.querySelectorAll('.board-thumbnail [data-square]').length / 64,
+      drawn: document.querySelectorAll('.board-thumbnail__board').length,
       position: Math.round((100 * document.querySelector('.games-page').scrollTop) / document.querySelector('.games-page').scrollHeight),
     })).then((result) => ({ ...result, opens, reached }));
   } finally {
@@ -291,7 +291,7 @@ try {
   const full = report('library: cards with thumbnails', await runVariant(driver, token, { plain: false }));
   console.log(
     `first cards: ${(full.opens / floor.opens).toFixed(2)}× the floor (goal: within 1.2×); ` +
-      `scrolling p95 ${full.p95.toFixed(1)} ms (goal: under ${FRAME_MS.toFixed(1)} ms, floor ${floor.p95.toFixed(1)} ms)`,
+      `scrolling p95 ${full.p95.toFixed(1)} ms, ${(full.p95 / floor.p95).toFixed(2)}× the floor's ${floor.p95.toFixed(1)} ms (goal: within 1.5×)`,
   );
 } finally {
   await driver.stop();

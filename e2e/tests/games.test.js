@@ -200,15 +200,15 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
     // Newest first: the sync's games in the order they were played.
     const first = await api('/games?limit=1', { token });
     assert.equal((await cardIds(browser))[0], first[0].id);
-    await waitFor(() => browser.execute(() => Boolean(document.querySelector('.game-card .board-thumbnail[data-fen] [data-square]'))), {
+    await waitFor(() => browser.execute(() => Boolean(document.querySelector('.game-card .board-thumbnail[data-fen] .board-thumbnail__piece'))), {
       what: 'a thumbnail drawn',
       timeoutMs: 15000,
     });
-    // Boards are drawn a few per frame: every thumbnail that has its position gets its board.
+    // Every thumbnail that has its position shows its pieces.
     await waitFor(
       () =>
         browser.execute(() =>
-          [...document.querySelectorAll('.game-card .board-thumbnail[data-fen]')].every((thumb) => thumb.querySelector('[data-square]')),
+          [...document.querySelectorAll('.game-card .board-thumbnail[data-fen]')].every((thumb) => thumb.querySelector('.board-thumbnail__piece')),
         ),
       { what: 'every thumbnail with a position drawn', timeoutMs: 15000 },
     );

@@ -1,25 +1,31 @@
-import { memo } from 'react';
+import { memo, useEffect, useRef } from 'react';
 import type { KeyPosition } from '../api/wire/analysis';
 import { useIsChosen } from './continuationChoice';
 import { KeyPositionBadge } from './KeyPositionBadge';
-import { useMoveHandlers } from './moveListContext';
+import { useIsActive, useMoveHandlers } from './moveListContext';
 import type { MoveRef } from './moveListModel';
 
 interface Props {
   move: MoveRef;
-  active: boolean;
   mark?: KeyPosition;
 }
 
 /**
- * One clickable move; the active one is highlighted and scrolled to by the list. The active
- * move is the list's stop for Tab, and Enter on a focused move goes there.
+ * One clickable move; the active one is highlighted and scrolled into view. The active move is
+ * the list's stop for Tab, and Enter on a focused move goes there.
  */
-export const MoveCell = memo(function MoveCell({ move, active, mark }: Props) {
+export const MoveCell = memo(function MoveCell({ move, mark }: Props) {
   const handlers = useMoveHandlers();
+  const active = useIsActive(move);
   const chosen = useIsChosen(move.nodeId, move.moveIndex);
+  const cell = useRef<HTMLSpanElement>(null);
+  useEffect(() => {
+    // Not every engine implements the smooth form.
+    if (active) cell.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
+  }, [active]);
   return (
     <span
+      ref={cell}
       role="button"
       tabIndex={active ? 0 : -1}
       className={`move-list-move${active ? ' active' : ''}${chosen ? ' move-list-move--chosen' : ''}`}

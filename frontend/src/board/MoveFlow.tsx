@@ -1,26 +1,25 @@
 import { memo, useMemo } from 'react';
 import type { KeyPosition } from '../api/wire/analysis';
 import { MoveCell } from './MoveCell';
+import { useAnchor } from './useAnchor';
 import { useMoveListView } from './moveListContext';
 import { HiddenMoves } from './HiddenMoves';
-import { anchorGroup, drawnRange, linearEntries, type LinearEntry, type MoveRef } from './moveListModel';
+import { drawnRange, linearEntries, type LinearEntry, type MoveRef } from './moveListModel';
 import { VariationBlock } from './VariationBlock';
 
 interface PairProps {
   number: string;
   white: MoveRef;
   black: MoveRef | null;
-  /** The active root-line move when it is in this pair, else −1. */
-  activeIndex: number;
   keyMarks: ReadonlyMap<number, KeyPosition>;
 }
 
-const Pair = memo(function Pair({ number, white, black, activeIndex, keyMarks }: PairProps) {
+const Pair = memo(function Pair({ number, white, black, keyMarks }: PairProps) {
   return (
     <span className="move-list-pair">
       <span className="move-list-number">{number}</span>
-      <MoveCell move={white} active={white.moveIndex === activeIndex} mark={keyMarks.get(white.moveIndex + 1)} />
-      {black && <MoveCell move={black} active={black.moveIndex === activeIndex} mark={keyMarks.get(black.moveIndex + 1)} />}
+      <MoveCell move={white} mark={keyMarks.get(white.moveIndex + 1)} />
+      {black && <MoveCell move={black} mark={keyMarks.get(black.moveIndex + 1)} />}
     </span>
   );
 });
@@ -30,9 +29,8 @@ export function MoveFlow() {
   const view = useMoveListView();
   const entries = useMemo(() => linearEntries(view.index), [view.index]);
   const pairs = useMemo(() => entries.filter((entry) => entry.kind === 'pair').length, [entries]);
-  const { start, end } = drawnRange(pairs, anchorGroup(view.index, view.activeNodeId, view.activeMoveIndex));
+  const { start, end } = drawnRange(pairs, useAnchor(view.index, pairs));
   const drawn = useMemo(() => entriesInRange(entries, start, end), [entries, start, end]);
-  const active = view.activeNodeId === 0 ? view.activeMoveIndex : -1;
   return (
     <div className="move-list-flow">
       <HiddenMoves count={start} side="earlier" />
@@ -45,7 +43,6 @@ export function MoveFlow() {
             number={entry.number}
             white={entry.white}
             black={entry.black}
-            activeIndex={active === entry.white.moveIndex || active === entry.black?.moveIndex ? active : -1}
             keyMarks={view.keyMarks}
           />
         ),

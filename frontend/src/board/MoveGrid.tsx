@@ -1,28 +1,23 @@
 import { memo, useMemo } from 'react';
 import type { KeyPosition } from '../api/wire/analysis';
 import { MoveCell } from './MoveCell';
+import { useAnchor } from './useAnchor';
 import { useMoveListView } from './moveListContext';
 import { HiddenMoves } from './HiddenMoves';
-import { anchorGroup, drawnRange, gridGroups, splitColumns, type GridGroup, type MoveRef } from './moveListModel';
+import { drawnRange, gridGroups, splitColumns, type GridGroup, type MoveRef } from './moveListModel';
 import { VariationBlock } from './VariationBlock';
 
 interface GroupProps {
   entries: GridGroup;
-  /** The active root-line move when it is in this group, else −1. */
-  activeIndex: number;
   keyMarks: ReadonlyMap<number, KeyPosition>;
 }
 
-function Cell({ move, activeIndex, keyMarks }: { move: MoveRef | null } & Omit<GroupProps, 'entries'>) {
-  return (
-    <span className="move-list-cell">
-      {move && <MoveCell move={move} active={move.moveIndex === activeIndex} mark={keyMarks.get(move.moveIndex + 1)} />}
-    </span>
-  );
+function Cell({ move, keyMarks }: { move: MoveRef | null } & Omit<GroupProps, 'entries'>) {
+  return <span className="move-list-cell">{move && <MoveCell move={move} mark={keyMarks.get(move.moveIndex + 1)} />}</span>;
 }
 
-/** One move number's rows; only the groups holding the old and new active move redraw on a step. */
-const Group = memo(function Group({ entries, activeIndex, keyMarks }: GroupProps) {
+/** One move number's rows; a step redraws none of them, only the cells whose active state changed. */
+const Group = memo(function Group({ entries, keyMarks }: GroupProps) {
   return (
     <>
       {entries.map((entry) =>
@@ -31,8 +26,8 @@ const Group = memo(function Group({ entries, activeIndex, keyMarks }: GroupProps
         ) : (
           <div className="move-grid-row move-list-row" key={`r${(entry.white ?? entry.black)!.moveIndex}`}>
             <span className="move-list-number">{entry.number}</span>
-            <Cell move={entry.white} activeIndex={activeIndex} keyMarks={keyMarks} />
-            <Cell move={entry.black} activeIndex={activeIndex} keyMarks={keyMarks} />
+            <Cell move={entry.white} keyMarks={keyMarks} />
+            <Cell move={entry.black} keyMarks={keyMarks} />
           </div>
         ),
       )}
@@ -44,11 +39,9 @@ const Group = memo(function Group({ entries, activeIndex, keyMarks }: GroupProps
 export function MoveGrid({ columns }: { columns: number }) {
   const view = useMoveListView();
   const groups = useMemo(() => gridGroups(view.index), [view.index]);
-  const { start, end } = drawnRange(groups.length, anchorGroup(view.index, view.activeNodeId, view.activeMoveIndex));
+  const { start, end } = drawnRange(groups.length, useAnchor(view.index, groups.length));
   const drawn = useMemo(() => groups.slice(start, end), [groups, start, end]);
   const split = useMemo(() => splitColumns(drawn, columns), [drawn, columns]);
-  // Group g holds the root line's moves 2g and 2g + 1.
-  const activeGroup = view.activeNodeId === 0 && view.activeMoveIndex >= 0 ? Math.floor(view.activeMoveIndex / 2) : -1;
   let g = start;
   return (
     <div className="move-list-columns">
@@ -64,7 +57,7 @@ export function MoveGrid({ columns }: { columns: number }) {
           {c === 0 && <HiddenMoves count={start} side="earlier" />}
           {column.map((entries) => {
             const at = g++;
-            return <Group entries={entries} activeIndex={at === activeGroup ? view.activeMoveIndex : -1} keyMarks={view.keyMarks} key={at} />;
+            return <Group entries={entries} keyMarks={view.keyMarks} key={at} />;
           })}
           {c === split.length - 1 && <HiddenMoves count={groups.length - end} side="later" />}
         </div>

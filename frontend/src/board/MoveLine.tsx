@@ -1,11 +1,11 @@
-import { Fragment, useMemo } from 'react';
+import { Fragment, memo, useMemo } from 'react';
 import type { MoveTreeNode } from '../chess';
 import { MoveCell } from './MoveCell';
-import { isActive, useMoveListView } from './moveListContext';
+import { useMoveListView } from './moveListContext';
 import { inlineItems } from './moveListModel';
 
 /** A variation's moves flowing inline, with its own variations in parentheses at any depth. */
-export function MoveLine({ node }: { node: MoveTreeNode }) {
+export const MoveLine = memo(function MoveLine({ node }: { node: MoveTreeNode }) {
   const view = useMoveListView();
   const items = useMemo(() => inlineItems(view.index, node), [view.index, node]);
   return (
@@ -17,7 +17,7 @@ export function MoveLine({ node }: { node: MoveTreeNode }) {
           {item.kind === 'move' ? (
             <span className="move-list-inline">
               {item.number && <span className="move-list-number">{item.number}</span>}
-              <MoveCell move={item.move} active={isActive(view, item.move)} />
+              <MoveCell move={item.move} />
             </span>
           ) : (
             <span className="move-list-paren">
@@ -30,4 +30,4 @@ export function MoveLine({ node }: { node: MoveTreeNode }) {
       ))}
     </>
   );
-}
+});

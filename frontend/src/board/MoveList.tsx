@@ -14,11 +14,11 @@ import './MoveList.css';
 
 /** The coach board's moves with all their variations; see `MoveListProps`. */
 export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
-  const board = useAppStore((s) => s.boardState);
+  // Only what the list's structure depends on: a step along a line changes none of it, and the
+  // cells read the board's point themselves.
+  const tree = useAppStore((s) => s.boardState?.moveTree ?? null);
+  const activeNodeId = useAppStore((s) => s.boardState?.activeNodeId ?? 0);
   const keyPositions = useAppStore((s) => s.gameAnalysisResult?.key_positions);
-  const tree = board?.moveTree ?? null;
-  const activeNodeId = board?.activeNodeId ?? 0;
-  const activeMoveIndex = (board?.activeMoveIndex ?? 0) - 1;
 
   const index = useMemo(() => (tree ? indexTree(tree) : null), [tree]);
   const [memory, setMemory] = useState(EMPTY_MEMORY);
@@ -57,23 +57,15 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
 
   const [container, setContainer] = useState<HTMLDivElement | null>(null);
   const columns = useColumnCount(container);
-  useEffect(() => {
-    const active = container?.querySelector<HTMLElement>('.move-list-move.active');
-    // Not every engine implements the smooth form.
-    active?.scrollIntoView?.({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
-  }, [container, activeNodeId, activeMoveIndex]);
-
   const view = useMemo<MoveListView | null>(
     () =>
       index && {
         index,
-        activeNodeId,
-        activeMoveIndex,
         collapsed: remembered.collapsed,
         toggle,
         keyMarks,
       },
-    [index, activeNodeId, activeMoveIndex, remembered.collapsed, toggle, keyMarks],
+    [index, remembered.collapsed, toggle, keyMarks],
   );
 
   if (!view || !index?.root || index.root.moves.length === 0) return null;

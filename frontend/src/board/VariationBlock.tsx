@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import type { MoveTreeNode } from '../chess';
 import { useIsChosen } from './continuationChoice';
 import { useMoveListView } from './moveListContext';
@@ -11,7 +12,7 @@ interface Props {
 }
 
 /** A variation of the root line: an indented block that folds to a one-move summary. */
-export function VariationBlock({ node, layout }: Props) {
+export const VariationBlock = memo(function VariationBlock({ node, layout }: Props) {
   const view = useMoveListView();
   const collapsed = view.collapsed.has(node.nodeId);
   const grid = layout !== 'linear';
@@ -54,4 +55,4 @@ export function VariationBlock({ node, layout }: Props) {
     </div>
   );
   return grid ? <div className="move-list-band">{block}</div> : block;
-}
+});

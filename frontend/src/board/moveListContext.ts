@@ -1,5 +1,6 @@
 import { createContext, useContext, type MouseEvent } from 'react';
 import type { KeyPosition } from '../api/wire/analysis';
+import { useAppStore } from '../store';
 import type { MoveRef, TreeIndex } from './moveListModel';
 
 /** What a move cell does with the mouse; stable for the list's lifetime so cells can skip redraws. */
@@ -10,12 +11,12 @@ export interface MoveHandlers {
   menu(event: MouseEvent, move: MoveRef): void;
 }
 
-/** What the parts of one move list draw from: changes when the tree, the point or a fold changes. */
+/**
+ * What the parts of one move list draw from: changes when the tree or a fold changes, never on
+ * a step, so a step redraws only the cells whose active state changed (`useIsActive`).
+ */
 export interface MoveListView {
   index: TreeIndex;
-  activeNodeId: number;
-  /** Index of the active move in its node; −1 at the node's start. */
-  activeMoveIndex: number;
   collapsed: ReadonlySet<number>;
   toggle(nodeId: number): void;
   /** Error key positions by half-move, for the root line's marks. */
@@ -37,6 +38,15 @@ export function useMoveListView(): MoveListView {
   return view;
 }
 
-export function isActive(view: MoveListView, move: MoveRef): boolean {
-  return move.nodeId === view.activeNodeId && move.moveIndex === view.activeMoveIndex;
+/** The board's point as the list counts it: a node and the index of its active move (−1 at its start). */
+export function activePoint(state: ReturnType<typeof useAppStore.getState>): { nodeId: number; moveIndex: number } {
+  return { nodeId: state.boardState?.activeNodeId ?? 0, moveIndex: (state.boardState?.activeMoveIndex ?? 0) - 1 };
+}
+
+/** Whether the board stands on this move; a cell redraws only when this answer changes. */
+export function useIsActive(move: MoveRef): boolean {
+  return useAppStore((state) => {
+    const point = activePoint(state);
+    return point.nodeId === move.nodeId && point.moveIndex === move.moveIndex;
+  });
 }

@@ -1,6 +1,7 @@
 import { Chess } from 'chess.js';
 import { findPosition } from './findPosition';
-import { acceptedMove, addMoveAt, playMoveAt, type AcceptedMove } from './playMove';
+import { acceptedMove, type AcceptedMove } from './acceptedMove';
+import { addMoveAt, playMoveAt } from './playMove';
 import { treePositions } from './positions';
 import { START_FEN, type MoveTree } from './tree';
 

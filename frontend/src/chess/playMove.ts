@@ -1,26 +1,12 @@
 import { Chess, type Move } from 'chess.js';
-import { moveInfoOf } from './moveInfo';
+import { acceptedMove, type AcceptedMove } from './acceptedMove';
 import { treePositions } from './positions';
-import { START_FEN, type MoveInfo, type MoveTree, type MoveTreeNode } from './tree';
+import { START_FEN, type MoveTree, type MoveTreeNode } from './tree';
 
 export interface PlayedMove {
   readonly newTree: MoveTree;
   readonly newNodeId: number;
   readonly newMoveIndex: number;
-}
-
-/** A move the rules library accepted, with the positions before and after it. */
-export interface AcceptedMove {
-  readonly san: string;
-  readonly info: MoveInfo;
-  readonly before: string;
-  readonly after: string;
-  /** A board left at `after`, if one is free to keep. */
-  readonly board?: Chess;
-}
-
-export function acceptedMove(move: Move, board?: Chess): AcceptedMove {
-  return { san: move.san, info: moveInfoOf(move), before: move.before, after: move.after, board };
 }
 
 /**

@@ -1,7 +1,7 @@
 import { Chess } from 'chess.js';
 import { fenKey } from './fenKey';
 import { ancestry, indexNodes } from './path';
-import type { AcceptedMove } from './playMove';
+import type { AcceptedMove } from './acceptedMove';
 import { START_FEN, movesToPlay, withDescendants, type MoveTree, type MoveTreeNode } from './tree';
 
 /**

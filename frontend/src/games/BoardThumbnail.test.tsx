@@ -42,10 +42,16 @@ describe('BoardThumbnail', () => {
 
     act(() => view.show(frame));
     await waitFor(() => expect(frame).toHaveAttribute('data-fen', AFTER_E4));
+    // A still picture of the position: every piece, the moved pawn on e4.
+    const pieces = [...frame.querySelectorAll('.board-thumbnail__piece')];
+    expect(pieces).toHaveLength(32);
+    expect(pieces.find((p) => p.getAttribute('x') === '4.5' && p.getAttribute('y') === '4.82')).toHaveTextContent('♟');
     first.unmount();
 
     const again = render(<BoardThumbnail game={game('bt1')} size={132} orientation="black" />);
     expect(again.container.querySelector('.board-thumbnail')).toHaveAttribute('data-fen', AFTER_E4);
+    // Drawn in the same frame, never an empty frame first.
+    expect(again.container.querySelectorAll('.board-thumbnail__piece')).toHaveLength(32);
     expect(view.observed(again.container.querySelector('.board-thumbnail')!)).toBe(false);
     expect(fetched).toEqual(['ext-bt1']);
   });

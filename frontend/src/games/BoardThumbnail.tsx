@@ -1,7 +1,6 @@
-import { useEffect, useRef, useState } from 'react';
-import { Chessboard } from 'react-chessboard';
+import { memo, useEffect, useRef, useState } from 'react';
 import type { Game } from '../api/wire';
-import { useFrameTurn } from '../board';
+import { DARK_SQUARES_PATH, placedPieces } from './thumbnailPicture';
 import { cachedThumbnailFen, loadThumbnailFen } from './thumbnailPositions';
 import { useSeenOnce } from './useSeenOnce';
 
@@ -11,17 +10,11 @@ export interface BoardThumbnailProps {
   orientation: 'white' | 'black';
 }
 
-const DARK_SQUARE = { backgroundColor: 'var(--sq-dark)' };
-const LIGHT_SQUARE = { backgroundColor: 'var(--sq-light)' };
-const BOARD_STYLE = { borderRadius: '6px', overflow: 'hidden' };
-
 /** The game's final position, fetched when the card first comes near the visible area. */
 export function BoardThumbnail({ game, size, orientation }: BoardThumbnailProps) {
   const [fen, setFen] = useState(() => cachedThumbnailFen(game.id));
   const frame = useRef<HTMLDivElement>(null);
   const near = useSeenOnce(frame, { rootMargin: '200px', skip: fen !== undefined });
-  // A library scrolled quickly brings many cards at once: their boards are drawn in turn.
-  const drawn = useFrameTurn(fen !== undefined);
 
   useEffect(() => {
     if (!near || fen !== undefined) return;
@@ -40,20 +33,32 @@ export function BoardThumbnail({ game, size, orientation }: BoardThumbnailProps)
         <div className="board-thumbnail__placeholder" style={{ fontSize: size * 0.35 }} aria-hidden>
           ♟
         </div>
-      ) : !drawn ? null : (
-        <Chessboard
-          id={`thumb-${game.id}`}
-          position={fen}
-          boardWidth={size}
-          boardOrientation={orientation}
-          arePiecesDraggable={false}
-          animationDuration={0}
-          showBoardNotation={false}
-          customBoardStyle={BOARD_STYLE}
-          customDarkSquareStyle={DARK_SQUARE}
-          customLightSquareStyle={LIGHT_SQUARE}
-        />
+      ) : (
+        <ThumbnailBoard fen={fen} orientation={orientation} />
       )}
     </div>
   );
 }
+
+/**
+ * A still picture of a position: squares and piece glyphs in one small SVG. A library shows
+ * hundreds of these, so none of them carries the interactive board's widgets and listeners.
+ */
+const ThumbnailBoard = memo(function ThumbnailBoard({ fen, orientation }: { fen: string; orientation: 'white' | 'black' }) {
+  return (
+    <svg className="board-thumbnail__board" viewBox="0 0 8 8" width="100%" height="100%" aria-hidden>
+      <rect width="8" height="8" fill="var(--sq-light)" />
+      <path d={DARK_SQUARES_PATH} fill="var(--sq-dark)" />
+      {placedPieces(fen, orientation).map((piece) => (
+        <text
+          key={piece.x * 8 + piece.y}
+          x={piece.x + 0.5}
+          y={piece.y + 0.82}
+          className={piece.white ? 'board-thumbnail__piece board-thumbnail__piece--white' : 'board-thumbnail__piece'}
+        >
+          {piece.glyph}
+        </text>
+      ))}
+    </svg>
+  );
+});

@@ -1,4 +1,4 @@
-import { memo, useRef, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import type { Game } from '../api/wire';
 import { openUrl } from '../bridge';
 import { BoardThumbnail } from './BoardThumbnail';
@@ -18,6 +18,8 @@ export interface GameCardProps {
   game: Game;
   /** Place in the display order; staggers the entrance. */
   index: number;
+  /** Games whose card has risen into view once; shared by the cards of one list. */
+  risen: Set<string>;
   /** No session has been opened on the game yet. */
   fresh: boolean;
   activeSessionId: string | null;
@@ -36,9 +38,14 @@ const PILLS: Record<Exclude<Outcome, 'none'>, [string, string]> = {
   draw: ['=', 'Draw'],
 };
 
-export const GameCard = memo(function GameCard({ game, index, fresh, activeSessionId, starting, onStart, onResume }: GameCardProps) {
+export const GameCard = memo(function GameCard({ game, index, risen, fresh, activeSessionId, starting, onStart, onResume }: GameCardProps) {
   const card = useRef<HTMLDivElement>(null);
-  const seen = useSeenOnce(card, { threshold: 0.05 });
+  // A card drawn again after scrolling out of the drawn rows shows at once, without its entrance.
+  const [returning] = useState(() => risen.has(game.id));
+  const seen = useSeenOnce(card, { threshold: 0.05, skip: returning });
+  useEffect(() => {
+    if (seen) risen.add(game.id);
+  }, [seen, risen, game.id]);
   const active = !!game.session_id && game.session_id === activeSessionId;
   const outcome = playerOutcome(game);
   const names = displayPlayerNames(game);
@@ -69,7 +76,7 @@ export const GameCard = memo(function GameCard({ game, index, fresh, activeSessi
     `game-card--${outcome}`,
     active && 'game-card--active',
     starting && 'game-card--starting',
-    seen ? 'card-rise' : 'game-card--unseen',
+    returning ? undefined : seen ? 'card-rise' : 'game-card--unseen',
   ];
   return (
     <div
@@ -78,18 +85,13 @@ export const GameCard = memo(function GameCard({ game, index, fresh, activeSessi
       tabIndex={starting ? -1 : 0}
       aria-disabled={starting || undefined}
       className={classes.filter(Boolean).join(' ')}
-      style={seen ? { animationDelay: `${35 * Math.min(index, 8)}ms` } : undefined}
+      style={seen && !returning ? { animationDelay: `${35 * Math.min(index, 8)}ms` } : undefined}
       data-game-id={game.id}
       onClick={activate}
       onKeyDown={onKeyDown}
     >
       <div className="game-card__board">
         <BoardThumbnail game={game} size={THUMBNAIL_SIZE} orientation={game.player_color === 'black' ? 'black' : 'white'} />
-        {active ? (
-          <span className="game-card__mark game-card__mark--active">Active</span>
-        ) : (
-          game.has_session && <span className="game-card__mark game-card__mark--reviewed">✓ Reviewed</span>
-        )}
         {browserUrl && (
           <button type="button" className="game-card__open" title="Open in browser" aria-label="Open in browser" onClick={openInBrowser}>
             ↗
@@ -128,6 +130,12 @@ export const GameCard = memo(function GameCard({ game, index, fresh, activeSessi
           <span className="game-card__action game-card__action--loading">Loading…</span>
         ) : (
           fresh && <span className="game-card__action game-card__action--start">Start review →</span>
+        )}
+        {/* Beside the chips rather than over the board, where it hid the squares of the top corner. */}
+        {active ? (
+          <span className="game-card__mark game-card__mark--active">Active</span>
+        ) : (
+          game.has_session && <span className="game-card__mark game-card__mark--reviewed">✓ Reviewed</span>
         )}
       </div>
     </div>

@@ -108,6 +108,8 @@ describe('the library', () => {
     const card = (id: string) => within(container.querySelector<HTMLElement>(`[data-game-id="${id}"]`)!);
     expect(card('c').getByText('Active')).toBeInTheDocument();
     expect(card('d').getByText('✓ Reviewed')).toBeInTheDocument();
+    // The marks stand beside the chips, off the board's top corner.
+    for (const mark of [card('c').getByText('Active'), card('d').getByText('✓ Reviewed')]) expect(mark.closest('.game-card__board')).toBeNull();
     expect(card('a').getByText('You')).toBeInTheDocument();
     expect(card('a').getByText('✓ Win')).toBeInTheDocument();
     expect(card('a').getByText('⏱ 10m')).toBeInTheDocument();
@@ -127,10 +129,14 @@ describe('the library', () => {
   });
 
   it.each([
-    [1, '1 game ready to review'],
-    [2, '2 games ready to review'],
-  ])('counts %i loaded game(s) in the subtitle', async (n, text) => {
+    [1, 'all', '1 game ready to review'],
+    [2, 'all', '2 games ready to review'],
+    [2, 'no', '2 games ready to review'],
+    [1, 'yes', '1 game reviewed'],
+    [3, 'yes', '3 games reviewed'],
+  ] as const)('counts %i loaded game(s) with the review filter "%s" in the subtitle', async (n, analyzed, text) => {
     serveGames(() => HttpResponse.json(page(0, n)));
+    useAppStore.setState((state) => ({ gamesFilters: { ...state.gamesFilters, analyzed } }));
     renderPage();
     expect(await screen.findByText(text)).toBeInTheDocument();
   });

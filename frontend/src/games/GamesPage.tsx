@@ -8,6 +8,8 @@ import type { GamesFilters } from '../store/types';
 import { AddGameDialog } from './AddGameDialog';
 import { GameCard } from './GameCard';
 import { displayOrder } from './gameValues';
+import type { CardWindow } from './useCardWindow';
+import { useCardWindow } from './useCardWindow';
 import { scrollAreaOf } from './useSeenOnce';
 import './games.css';
 
@@ -31,7 +33,16 @@ const SITE_NAMES: Record<Platform, string> = { lichess: 'lichess', chessdotcom: 
 
 const messageOf = (err: unknown, fallback: string) => (err instanceof Error && err.message) || fallback;
 const syncKey = (platform: Platform, username: string) => `${platform}:${username}`;
-const plural = (n: number) => `${n} game${n === 1 ? '' : 's'} ready to review`;
+const counted = (n: number, what: string) => `${n} game${n === 1 ? '' : 's'} ${what}`;
+
+/** The grid's padding for the rows left out above and below, each row at its measured height. */
+function gridWindowStyle(view: CardWindow, rows: number) {
+  return {
+    paddingTop: view.first * view.rowHeight,
+    paddingBottom: Math.max(0, rows - view.last) * view.rowHeight,
+    gridAutoRows: view.rowHeight - view.gap,
+  };
+}
 
 /** The game library: filters, sync buttons, the card grid paged as it scrolls. */
 export function GamesPage() {
@@ -71,6 +82,19 @@ function GameLibrary({ token }: { token: string }) {
   }, [token, actions]);
 
   const ordered = useMemo(() => displayOrder(games, activeSessionId), [games, activeSessionId]);
+  // A library of thousands of cards draws only the rows near the visible part.
+  const [grid, setGrid] = useState<HTMLDivElement | null>(null);
+  const cardWindow = useCardWindow(grid, ordered.length);
+  const windowed = cardWindow.columns > 0;
+  const firstCard = windowed ? cardWindow.first * cardWindow.columns : 0;
+  const drawnGames = useMemo(
+    () => (windowed ? ordered.slice(firstCard, cardWindow.last * cardWindow.columns) : ordered),
+    [ordered, windowed, firstCard, cardWindow.last, cardWindow.columns],
+  );
+  const windowStyle = windowed ? gridWindowStyle(cardWindow, Math.ceil(ordered.length / cardWindow.columns)) : undefined;
+  // Cards that have risen once do not rise again when they come back into the drawn rows; a
+  // list loaded afresh (a filter, a refresh) rises anew.
+  const risen = useMemo(() => new Set<string>(), [filters]);
   const accounts = useMemo(() => ownAccounts(userAccounts), [userAccounts]);
   const activeGame = activeSessionId ? games.find((game) => game.session_id === activeSessionId) : undefined;
   const filtered = filters.analyzed !== 'all' || filters.ownership !== 'all' || filters.source !== 'all';
@@ -78,7 +102,8 @@ function GameLibrary({ token }: { token: string }) {
   const subtitle = activeGame
     ? `Active session: ${activeGame.white_player || 'White'} vs ${activeGame.black_player || 'Black'}`
     : games.length > 0
-      ? plural(games.length)
+      ? // The "Reviewed" list holds no game waiting for its review.
+        counted(games.length, filters.analyzed === 'yes' ? 'reviewed' : 'ready to review')
       : 'Your games, ready for review';
 
   const onStart = useCallback(
@@ -215,12 +240,13 @@ function GameLibrary({ token }: { token: string }) {
           />
         )}
 
-        <div className="game-grid">
-          {ordered.map((game, index) => (
+        <div className="game-grid" ref={setGrid} style={windowStyle}>
+          {drawnGames.map((game, i) => (
             <GameCard
               key={game.id}
               game={game}
-              index={index}
+              index={i + firstCard}
+              risen={risen}
               fresh={!game.has_session}
               activeSessionId={activeSessionId}
               starting={startingId === game.id}

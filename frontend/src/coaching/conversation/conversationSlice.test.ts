@@ -1,6 +1,7 @@
 import { START_FEN } from '../../chess';
 import { ACTIVE_THREAD_KEY, normaliseBoardState, useAppStore, type BoardState, type ChatMessage } from '../../store';
 import { setupAppTest } from '../../test/appTest';
+import { STREAM_SLICE_CHARS } from './conversationSlice';
 import { fenAfter, shape } from '../../test/trees';
 
 setupAppTest();
@@ -37,6 +38,25 @@ describe('streamed text', () => {
     stop();
     expect(updates).toEqual(['The knight jumps.', 'The knight jumps. Then']);
     expect(store()).toMatchObject({ streamingStatus: '', isStreaming: true, isThinkingTools: false });
+  });
+
+  it('draws text that piled up over several frames, a bounded slice each, whole surrogate pairs only', () => {
+    const frames = fakeFrames();
+    const updates: string[] = [];
+    const stop = useAppStore.subscribe((s, prev) => s.streamingContent !== prev.streamingContent && updates.push(s.streamingContent));
+    store().startStream(START_FEN);
+    // A horse emoji straddles the first slice's end.
+    const text = 'a'.repeat(STREAM_SLICE_CHARS - 1) + '\u{1F40E}' + 'b'.repeat(STREAM_SLICE_CHARS + 10);
+    store().appendStreamChunk(text);
+    while (frames.pending() > 0) frames.run();
+    stop();
+    expect(updates.at(-1)).toBe(text);
+    expect(updates.length).toBe(3);
+    updates.reduce((before, now) => {
+      expect(now.length - before.length).toBeLessThanOrEqual(STREAM_SLICE_CHARS + 1);
+      expect(now).not.toMatch(/[\uD800-\uDBFF]$/);
+      return now;
+    }, '');
   });
 
   it('ignores a status once text has arrived', () => {

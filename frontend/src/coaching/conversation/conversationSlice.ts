@@ -18,6 +18,22 @@ import {
 let chunkBuffer = '';
 let frameScheduled = false;
 
+/**
+ * The most streamed text one frame adds. Text that piled up while the page was busy is drawn
+ * over the next frames instead of in one long task; a steady stream stays well below it.
+ */
+export const STREAM_SLICE_CHARS = 1000;
+
+/** The buffer's first slice for this frame, never splitting a surrogate pair. */
+function takeSlice(): string {
+  let end = Math.min(chunkBuffer.length, STREAM_SLICE_CHARS);
+  const last = chunkBuffer.charCodeAt(end - 1);
+  if (end < chunkBuffer.length && last >= 0xd800 && last <= 0xdbff) end++;
+  const taken = chunkBuffer.slice(0, end);
+  chunkBuffer = chunkBuffer.slice(end);
+  return taken;
+}
+
 function takeBuffer(): string {
   const taken = chunkBuffer;
   chunkBuffer = '';
@@ -44,11 +60,15 @@ export function conversationActions(set: StoreSet, get: StoreGet): ConversationA
       chunkBuffer += text;
       if (frameScheduled) return;
       frameScheduled = true;
-      requestAnimationFrame(() => {
-        const taken = takeBuffer();
+      const drawSlice = () => {
+        if (!frameScheduled) return; // the answer ended or was dropped meanwhile
+        const taken = takeSlice();
+        if (chunkBuffer) requestAnimationFrame(drawSlice);
+        else frameScheduled = false;
         if (!taken) return;
         set({ streamingContent: get().streamingContent + taken, streamingStatus: '', isStreaming: true, isThinkingTools: false });
-      });
+      };
+      requestAnimationFrame(drawSlice);
     },
 
     setStreamStatus(text) {
