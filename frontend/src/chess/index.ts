@@ -14,3 +14,5 @@ export { graftUciLine } from './graft';
 export { pointFromService } from './servicePoint';
 export type { ServicePoint } from './servicePoint';
 export { parsePgnToTree, rootFenFromPgn } from './pgnImport';
+export { writePgn } from './pgnWriter';
+export type { PgnComment, PgnDocument } from './pgnWriter';
