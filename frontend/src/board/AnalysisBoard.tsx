@@ -3,7 +3,7 @@ import { BoardView } from './BoardView';
 import type { AnalysisBoardProps } from './types';
 
 /** The coach board: the board view bound to the store's board state, with move entry. */
-export function AnalysisBoard({ boardMaxWidth = 400, hoverArrows }: AnalysisBoardProps) {
+export function AnalysisBoard({ boardMaxWidth = 400, hoverArrows, controlsExtra }: AnalysisBoardProps) {
   const board = useAppStore((s) => s.boardState);
   const playMove = useAppStore((s) => s.playMove);
   const navigateToMove = useAppStore((s) => s.navigateToMove);
@@ -24,6 +24,7 @@ export function AnalysisBoard({ boardMaxWidth = 400, hoverArrows }: AnalysisBoar
       onFlip={flipBoard}
       hoverArrows={hoverArrows}
       boardMaxWidth={boardMaxWidth}
+      controlsExtra={controlsExtra}
     />
   );
 }

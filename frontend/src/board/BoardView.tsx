@@ -52,6 +52,7 @@ function BoardViewInner({
   lastMove,
   boardMaxWidth = 320,
   boardWidth,
+  controlsExtra,
 }: BoardViewProps) {
   const id = useId();
   const position = useMemo(() => usableFen(fen), [fen]);
@@ -95,7 +96,7 @@ function BoardViewInner({
           {...(boardWidth !== undefined ? { boardWidth } : {})}
         />
       </ChessboardDnDProvider>
-      {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} />}
+      {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} extra={controlsExtra} />}
     </div>
   );
 }

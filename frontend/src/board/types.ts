@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { MoveInfo, MoveTree } from '../chess';
 import type { BoardState, Orientation } from '../store/types';
 
@@ -44,12 +45,16 @@ export interface BoardViewProps {
    * width instead of measuring its container first, which takes another drawing.
    */
   boardWidth?: number;
+  /** Controls added after the board's own buttons. */
+  controlsExtra?: ReactNode;
 }
 
 export interface AnalysisBoardProps {
   /** Default 400. */
   boardMaxWidth?: number;
   hoverArrows?: readonly Arrow[];
+  /** Controls added after the board's own buttons (the workspace's copy and export). */
+  controlsExtra?: ReactNode;
 }
 
 export interface BoardSnapshotProps {

@@ -29,8 +29,8 @@ const NESTED = '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 (3... Nf6 4. O-O (4. d3 Bc5) 4... 
 describe('writePgn', () => {
   const published = [...LICHESS_GAMES.map((g) => g.pgn), ...Object.values(CHESSCOM_MONTHS).flat().map((g) => (g as { pgn: string }).pgn)];
 
-  it.each([
-    ...published.map((pgn, i) => [`published game ${i + 1}`, pgn] as const),
+  it.each<[string, string]>([
+    ...published.map((pgn, i): [string, string] => [`published game ${i + 1}`, pgn]),
     ['nested variations', NESTED],
     ['a side line of the first move and of a Black move', '1. e4 (1. d4 d5 (1... Nf6 2. c4) 2. c4) 1... c5 (1... e5 2. Nf3) 2. Nf3 *'],
     ['a start position with Black to move', `[FEN "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 7"]\n\n7... Nf6 (7... d6 8. d4) 8. Nc3 *`],

@@ -1,5 +1,6 @@
 import { useMemo, useRef } from 'react';
 import { AnalysisBoard, BoardView, type Arrow } from '../board';
+import { FileActions } from '../clipboard';
 import { useAppStore } from '../store';
 import { usePointerValue, type PointerValue } from './pointerValue';
 
@@ -24,7 +25,7 @@ export function MainBoard({ hoverMove, previewFen }: MainBoardProps) {
   const hoverArrows = useMemo(() => hoverArrowsOf(uci), [uci]);
   return (
     <div className="main-board" style={{ maxWidth: MAIN_BOARD_MAX_WIDTH }}>
-      <AnalysisBoard boardMaxWidth={MAIN_BOARD_MAX_WIDTH} hoverArrows={hoverArrows} />
+      <AnalysisBoard boardMaxWidth={MAIN_BOARD_MAX_WIDTH} hoverArrows={hoverArrows} controlsExtra={<FileActions />} />
       {previewFen && <PreviewBoard value={previewFen} />}
     </div>
   );

@@ -2,6 +2,7 @@ import './enrichments.css';
 import { useCallback, useRef, useState } from 'react';
 import { useAppStore } from '../../store';
 import type { FollowupEnrichment } from '../tags';
+import { useEscapeKey } from '../../dialogs';
 import { useOutsidePress } from './useOutsidePress';
 
 /** The "💬" button of suggested follow-up questions; a chosen question goes into the question box. */
@@ -11,6 +12,7 @@ export function FollowupMenu({ followup }: { followup: FollowupEnrichment }) {
   const ref = useRef<HTMLSpanElement>(null);
   const close = useCallback(() => setOpen(false), []);
   useOutsidePress(ref, open, close);
+  useEscapeKey(open, close);
 
   return (
     <span className="followup-menu" ref={ref}>
