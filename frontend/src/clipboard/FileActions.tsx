@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useEscapeKey } from '../dialogs';
+import { failureMessage } from './gameText';
 import { copyText, currentFen, currentSessionPgn, exportSessionPgn } from './sessionActions';
 import { useCopyShortcuts } from './useCopyShortcuts';
 import './clipboard.css';
@@ -40,13 +41,13 @@ export function FileActions() {
     }
     copyText(text).then(
       () => setNote(`${what} copied`),
-      (err: unknown) => setNote(err instanceof Error && err.message ? `Copy failed: ${err.message}` : 'Copy failed'),
+      (err: unknown) => setNote(`Copy failed: ${failureMessage(err, 'the clipboard refused the text')}`),
     );
   };
   const exportPgn = () => {
     exportSessionPgn().then(
       (path) => path && setNote(`Saved ${path.split('/').pop()}`),
-      (err: unknown) => setNote(err instanceof Error && err.message ? err.message : 'Failed to save file'),
+      (err: unknown) => setNote(failureMessage(err, 'Failed to save file')),
     );
   };
 

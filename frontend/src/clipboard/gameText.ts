@@ -26,13 +26,24 @@ export function isTextField(element: Element | null): boolean {
   return element instanceof HTMLInputElement && !['button', 'checkbox', 'radio', 'submit', 'reset', 'range', 'color', 'file'].includes(element.type);
 }
 
+/** The text of a failure: the host rejects with its error text, the service client with an Error. */
+export function failureMessage(failure: unknown, fallback: string): string {
+  if (typeof failure === 'string' && failure) return failure;
+  return failure instanceof Error && failure.message ? failure.message : fallback;
+}
+
 /** Whether a dialog is open: keys and pastes then belong to it. */
 export const dialogOpen = () => document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
 
 /** The text of a dropped file: UTF-8 only, within the size bound; otherwise an Error naming why. */
 export async function readDroppedText(file: Blob): Promise<string> {
   if (file.size > MAX_GAME_TEXT_BYTES) throw new Error(`Failed to read file: it is larger than ${MAX_GAME_TEXT_BYTES / (1024 * 1024)} MiB`);
-  const bytes = await file.arrayBuffer();
+  const bytes = await new Promise<ArrayBuffer>((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as ArrayBuffer);
+    reader.onerror = () => reject(new Error('Failed to read file: the file could not be read'));
+    reader.readAsArrayBuffer(file);
+  });
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
   } catch {

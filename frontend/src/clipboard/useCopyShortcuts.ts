@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { dialogOpen, isTextField } from './gameText';
+import { dialogOpen, failureMessage, isTextField } from './gameText';
 import { copyText, currentFen, currentSessionPgn } from './sessionActions';
 
 /**
@@ -22,7 +22,7 @@ export function useCopyShortcuts(onResult?: (message: string) => void): void {
       }
       copyText(text).then(
         () => onResult?.(pgn ? 'PGN copied' : 'FEN copied'),
-        (err: unknown) => onResult?.(err instanceof Error && err.message ? `Copy failed: ${err.message}` : 'Copy failed'),
+        (err: unknown) => onResult?.(`Copy failed: ${failureMessage(err, 'the clipboard refused the text')}`),
       );
     };
     document.addEventListener('keydown', onKeyDown);

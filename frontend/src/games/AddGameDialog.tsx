@@ -22,7 +22,8 @@ type Section = 'url' | 'pgn' | 'fen';
 const PGN_PLACEHOLDER = '[White "Player 1"]\n[Black "Player 2"]\n\n1. e4 e5 ...';
 const FEN_PLACEHOLDER = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1';
 
-const messageOf = (err: unknown, fallback: string) => (err instanceof Error && err.message) || fallback;
+// The service client fails with an Error, the host with its error text.
+const messageOf = (err: unknown, fallback: string) => (typeof err === 'string' && err) || (err instanceof Error && err.message) || fallback;
 
 interface Form {
   tab: Tab;
