@@ -201,7 +201,7 @@ describe('a game from outside', () => {
 });
 
 describe('Add Game, "PGN / FEN" tab', () => {
-  beforeEach(() => useAppStore.setState({ token: 't', userAccounts: { email: 'a@b.c', has_password: true, has_google: false, lichess_usernames: ['ann'] } }));
+  beforeEach(() => useAppStore.setState({ token: 't', userAccounts: { email: 'a@b.c', has_password: true, has_google: false, show_onboarding_wizard: false, lichess_usernames: ['ann'] } }));
 
   it('"Open PGN file…" fills the text from the host, keeps it on cancel and shows a read failure', async () => {
     render(<AddGameDialog open onClose={() => undefined} onImported={() => undefined} initial={{}} />);
