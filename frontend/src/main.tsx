@@ -4,6 +4,7 @@ import { App } from './shell/App';
 import { MemoryRouter } from './shell/router';
 import './styles/theme.css';
 import './styles/shared.css';
+import './dialogs/focus.css';
 
 document.title = 'Veltrane Chess Coach';
 

@@ -1,4 +1,6 @@
+import { useRef } from 'react';
 import type { Platform, UserAccounts } from '../api/wire';
+import { useFocusTrap } from '../dialogs';
 import { useAppStore } from '../store';
 import { useAccountLinkController } from './AccountLinkController';
 import { PLATFORM_HEADINGS } from './ChessAccountsEditor';
@@ -18,10 +20,12 @@ const PLACEHOLDERS: Record<Platform, string> = { lichess: 'lichess username', ch
 export function LinkAccountDialog({ open, onClose, onLinked }: LinkAccountDialogProps) {
   const record = useAppStore((state) => state.userAccounts);
   const controller = useAccountLinkController({ record, onRecordUpdated: onLinked });
+  const panel = useRef<HTMLDivElement>(null);
+  useFocusTrap(panel, open, { onEscape: onClose });
   if (!open) return null;
   return (
     <div className="modal-overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="link-dialog" role="dialog" aria-label="Link a chess account">
+      <div className="link-dialog" role="dialog" aria-modal="true" aria-label="Link a chess account" ref={panel}>
         <div className="link-dialog__header">
           <h3>Link a chess account</h3>
           <button type="button" className="dialog-close" aria-label="Close" onClick={onClose}>

@@ -3,7 +3,7 @@ import { BoardView } from './BoardView';
 import type { AnalysisBoardProps } from './types';
 
 /** The coach board: the board view bound to the store's board state, with move entry. */
-export function AnalysisBoard({ boardMaxWidth = 400, boardWidth, hoverArrows }: AnalysisBoardProps) {
+export function AnalysisBoard({ boardMaxWidth = 400, boardWidth, hoverArrows, controlsExtra }: AnalysisBoardProps) {
   const board = useAppStore((s) => s.boardState);
   const playMove = useAppStore((s) => s.playMove);
   const navigateToMove = useAppStore((s) => s.navigateToMove);
@@ -25,6 +25,7 @@ export function AnalysisBoard({ boardMaxWidth = 400, boardWidth, hoverArrows }: 
       hoverArrows={hoverArrows}
       boardMaxWidth={boardMaxWidth}
       boardWidth={boardWidth}
+      controlsExtra={controlsExtra}
     />
   );
 }

@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { TreePoint } from '../chess';
 import type { NavigationTargets } from './navigation';
 import { FirstIcon, FlipIcon, LastIcon, NextIcon, PreviousIcon } from './NavIcons';
@@ -6,10 +7,11 @@ interface Props {
   targets: NavigationTargets | null;
   onNavigate?: (nodeId: number, moveIndex: number) => void;
   onFlip?: () => void;
+  extra?: ReactNode;
 }
 
 /** The row under a board: navigation buttons around the move label, then the flip button. */
-export function BoardControls({ targets, onNavigate, onFlip }: Props) {
+export function BoardControls({ targets, onNavigate, onFlip, extra }: Props) {
   const button = (title: string, target: TreePoint | null, icon: JSX.Element) => (
     <button
       type="button"
@@ -41,6 +43,7 @@ export function BoardControls({ targets, onNavigate, onFlip }: Props) {
           <FlipIcon />
         </button>
       )}
+      {extra}
     </div>
   );
 }

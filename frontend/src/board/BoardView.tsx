@@ -71,6 +71,7 @@ function BoardViewInner({
   lastMove,
   boardMaxWidth = 320,
   boardWidth,
+  controlsExtra,
 }: BoardViewProps) {
   const id = useId();
   const position = useMemo(() => usableFen(fen), [fen]);
@@ -129,7 +130,7 @@ function BoardViewInner({
         <PromotionChooser color={position.split(' ')[1] === 'b' ? 'b' : 'w'} onChoose={entry.choosePromotion} onCancel={cancel} />
       )}
       </div>
-      {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} />}
+      {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} extra={controlsExtra} />}
     </div>
   );
 }

@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { MoveInfo, MoveTree } from '../chess';
 import type { BoardState, Orientation } from '../store/types';
 
@@ -44,6 +45,8 @@ export interface BoardViewProps {
    * width instead of measuring its container first, which takes another drawing.
    */
   boardWidth?: number;
+  /** Controls added after the board's own buttons. */
+  controlsExtra?: ReactNode;
 }
 
 export interface AnalysisBoardProps {
@@ -52,6 +55,8 @@ export interface AnalysisBoardProps {
   /** The board's width when the caller has fitted it to its place; see `BoardViewProps.boardWidth`. */
   boardWidth?: number;
   hoverArrows?: readonly Arrow[];
+  /** Controls added after the board's own buttons (the workspace's copy and export). */
+  controlsExtra?: ReactNode;
 }
 
 export interface BoardSnapshotProps {

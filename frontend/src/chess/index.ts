@@ -17,3 +17,5 @@ export { parsePgnToTree, rootFenFromPgn } from './pgnImport';
 export { lineBase, lineBases } from './numbering';
 export { makeMainLine } from './promotion';
 export type { PromotedTree } from './promotion';
+export { writePgn } from './pgnWriter';
+export type { PgnComment, PgnDocument } from './pgnWriter';

@@ -76,7 +76,7 @@ describe('importing by address', () => {
     const { onClose, onImported } = renderDialog();
     expect(ownBoxes()[0]).toBeChecked();
     await userEvent.type(addressInput(), '  https://lichess.org/abcd1234  {Enter}');
-    await waitFor(() => expect(onImported).toHaveBeenCalledWith(imported('new', { player_color: 'white' })));
+    await waitFor(() => expect(onImported).toHaveBeenCalledWith(imported('new', { player_color: 'white' }), false));
     expect(service.imports).toEqual([{ url: 'https://lichess.org/abcd1234', is_self: true }]);
     expect(useAppStore.getState().games.map((g) => g.id)).toEqual(['new', 'old']);
     expect(service.sessions).toEqual([]);
@@ -127,7 +127,7 @@ describe('importing a PGN or a FEN', () => {
     expect(service.validations).toEqual([{ pgn: '1. e4 e5\n2. Nf3' }]);
     expect(service.imports).toEqual([{ pgn: '1. e4 e5\n2. Nf3', is_self: true }]);
     expect(service.sessions).toEqual([{ fen: START, pgn: '1. e4 e5\n2. Nf3', name: 'A vs B', game_id: 'new', player_color: 'white' }]);
-    expect(onImported).toHaveBeenCalledWith(imported('new', { player_color: 'white' }));
+    expect(onImported).toHaveBeenCalledWith(imported('new', { player_color: 'white' }), true);
     expect(useAppStore.getState().games[0]).toMatchObject({ id: 'new', has_session: true, session_id: 'sess-1' });
     expect(useAppStore.getState().games).toHaveLength(2);
   });

@@ -1,14 +1,19 @@
-import { useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { importGame, validateSessionInput } from '../api/endpoints';
 import type { Game } from '../api/wire';
-import { useAppStore } from '../store';
+import { invoke } from '../bridge';
+import { useFocusTrap } from '../dialogs';
+import { useAppStore, type Orientation } from '../store';
+import { OwnSideChoice, sideChoiceNeeded } from './OwnSideChoice';
 import './games.css';
 
 export interface AddGameDialogProps {
   open: boolean;
   onClose(): void;
-  /** Called with the imported game record after each successful import. */
-  onImported(game: Game): void;
+  /** Called with the imported game record after each successful import; `opened` when a session was opened on it. */
+  onImported(game: Game, opened: boolean): void;
+  /** Text brought from outside (the clipboard, a dropped file): opens on the "PGN / FEN" tab filled in. */
+  initial?: { pgn?: string; fen?: string; error?: string };
 }
 
 type Tab = 'url' | 'pgn';
@@ -17,30 +22,35 @@ type Section = 'url' | 'pgn' | 'fen';
 const PGN_PLACEHOLDER = '[White "Player 1"]\n[Black "Player 2"]\n\n1. e4 e5 ...';
 const FEN_PLACEHOLDER = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1';
 
-const messageOf = (err: unknown, fallback: string) => (err instanceof Error && err.message) || fallback;
+// The service client fails with an Error, the host with its error text.
+const messageOf = (err: unknown, fallback: string) => (typeof err === 'string' && err) || (err instanceof Error && err.message) || fallback;
 
 interface Form {
   tab: Tab;
   text: Record<Section, string>;
   urlIsSelf: boolean;
   pgnIsSelf: boolean;
+  /** The side the player had in a PGN whose names are none of their linked accounts. */
+  pgnSide: Orientation;
   busy: Record<Section, boolean>;
   error: Record<Section, string | null>;
 }
 
-const initialForm = (): Form => ({
-  tab: 'url',
-  text: { url: '', pgn: '', fen: '' },
+const initialForm = (initial?: AddGameDialogProps['initial']): Form => ({
+  tab: initial ? 'pgn' : 'url',
+  text: { url: '', pgn: initial?.pgn ?? '', fen: initial?.fen ?? '' },
   urlIsSelf: true,
   pgnIsSelf: false,
+  pgnSide: 'white',
   busy: { url: false, pgn: false, fen: false },
-  error: { url: null, pgn: null, fen: null },
+  error: { url: null, pgn: initial?.error ?? null, fen: null },
 });
 
 /** Adds one game by its address, its PGN or a FEN, then opens a session on PGN and FEN imports. */
-export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps) {
-  const [form, setForm] = useState(initialForm);
-  if (!open) return null;
+export function AddGameDialog({ open, onClose, onImported, initial }: AddGameDialogProps) {
+  const [form, setForm] = useState(() => initialForm(initial));
+  const panel = useRef<HTMLDivElement>(null);
+  const accounts = useAppStore((state) => state.userAccounts);
 
   const setText = (section: Section, value: string) => setForm((f) => ({ ...f, text: { ...f.text, [section]: value } }));
   const setBusy = (section: Section, value: boolean) => setForm((f) => ({ ...f, busy: { ...f.busy, [section]: value } }));
@@ -51,9 +61,19 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
     setForm(initialForm());
     onClose();
   };
-  const succeed = (game: Game) => {
-    onImported(game);
+  const succeed = (game: Game, opened: boolean) => {
+    onImported(game, opened);
     resetAndClose();
+  };
+
+  const openFile = async () => {
+    setError('pgn', null);
+    try {
+      const text = await invoke<string | null>('open_pgn_file');
+      if (text !== null) setText('pgn', text);
+    } catch (err) {
+      setError('pgn', messageOf(err, 'Failed to read file'));
+    }
   };
 
   const importUrl = async () => {
@@ -64,7 +84,7 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
     try {
       const game = await importGame({ url, is_self: form.urlIsSelf });
       useAppStore.getState().addGameToList(game);
-      succeed(game);
+      succeed(game, false);
     } catch (err) {
       setError('url', messageOf(err, 'Could not import game from this URL'));
     } finally {
@@ -77,6 +97,7 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
     const text = form.text[section].trim();
     if (!text) return;
     const isPgn = section === 'pgn';
+    const chosenSide = isPgn && form.pgnIsSelf && sideChoiceNeeded(text, accounts) ? form.pgnSide : null;
     setBusy(section, true);
     setError(section, null);
     try {
@@ -94,11 +115,11 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
         pgn: isPgn ? text : null,
         name: isPgn ? (check.suggested_name ?? '') : null,
         game_id: game.id,
-        ...(game.player_color ? { player_color: game.player_color } : {}),
+        ...(chosenSide ? { player_color: chosenSide } : game.player_color ? { player_color: game.player_color } : {}),
       });
       const sessionId = useAppStore.getState().coachingSessionId;
       if (sessionId) store.addGameToList({ ...game, has_session: true, session_id: sessionId });
-      succeed(game);
+      succeed(game, sessionId !== null);
     } catch (err) {
       setError(section, messageOf(err, isPgn ? 'Failed to import PGN' : 'Failed to import FEN'));
     } finally {
@@ -113,9 +134,12 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
     }
   };
 
+  useFocusTrap(panel, open, { onEscape: resetAndClose });
+  if (!open) return null;
+
   return (
     <div className="modal-overlay">
-      <div className="add-game" role="dialog" aria-label="Add Game">
+      <div className="add-game" role="dialog" aria-modal="true" aria-label="Add Game" ref={panel}>
         <div className="add-game__header">
           <h3>Add Game</h3>
           <button type="button" className="dialog-close" aria-label="Close" onClick={resetAndClose}>
@@ -163,9 +187,14 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
           </>
         ) : (
           <>
-            <label className="add-game__label" htmlFor="add-game-pgn">
-              PGN
-            </label>
+            <div className="add-game__label-row">
+              <label className="add-game__label" htmlFor="add-game-pgn">
+                PGN
+              </label>
+              <button type="button" className="btn-secondary add-game__file" onClick={() => void openFile()}>
+                Open PGN file…
+              </button>
+            </div>
             <textarea
               id="add-game-pgn"
               className="text-input add-game__pgn"
@@ -175,8 +204,16 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
             />
             <ErrorLine text={form.error.pgn} />
             <OwnGameBox checked={form.pgnIsSelf} onChange={(pgnIsSelf) => setForm((f) => ({ ...f, pgnIsSelf }))} />
+            {form.pgnIsSelf && sideChoiceNeeded(form.text.pgn, accounts) && (
+              <OwnSideChoice pgn={form.text.pgn} side={form.pgnSide} onChange={(pgnSide) => setForm((f) => ({ ...f, pgnSide }))} />
+            )}
             <Buttons>
-              <SubmitButton busy={form.busy.pgn} label="Import PGN" onClick={() => void importPosition('pgn')} />
+              <SubmitButton
+                busy={form.busy.pgn}
+                label="Import PGN"
+                autoFocus={Boolean(initial?.pgn)}
+                onClick={() => void importPosition('pgn')}
+              />
             </Buttons>
             <hr className="add-game__rule" />
             <label className="add-game__label" htmlFor="add-game-fen">
@@ -184,6 +221,7 @@ export function AddGameDialog({ open, onClose, onImported }: AddGameDialogProps)
             </label>
             <input
               id="add-game-fen"
+              data-autofocus={initial?.fen ? true : undefined}
               className="text-input"
               placeholder={FEN_PLACEHOLDER}
               value={form.text.fen}
@@ -205,9 +243,10 @@ const ErrorLine = ({ text }: { text: string | null }) => (text ? <p className="a
 
 const Buttons = ({ children }: { children: ReactNode }) => <div className="add-game__buttons">{children}</div>;
 
-function SubmitButton({ busy, label, onClick }: { busy: boolean; label: string; onClick(): void }) {
+function SubmitButton({ busy, label, onClick, autoFocus }: { busy: boolean; label: string; onClick(): void; autoFocus?: boolean }) {
+  // A text brought in from outside is imported with one more Enter on this button.
   return (
-    <button type="button" className="btn-primary" disabled={busy} onClick={onClick}>
+    <button type="button" className="btn-primary" disabled={busy} onClick={onClick} data-autofocus={autoFocus || undefined}>
       {busy ? 'Importing…' : label}
     </button>
   );

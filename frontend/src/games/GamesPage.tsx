@@ -265,8 +265,10 @@ function GameLibrary({ token }: { token: string }) {
       <AddGameDialog
         open={addOpen}
         onClose={() => setAddOpen(false)}
-        onImported={() => {
-          if (useAppStore.getState().coachingSessionId) push('/');
+        onImported={(game, opened) => {
+          // A game taken from its address opens at once, as PGN and FEN imports do.
+          if (opened) push('/');
+          else void onStart(game);
         }}
       />
       <LinkAccountDialog

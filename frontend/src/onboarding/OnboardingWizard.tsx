@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { ownAccounts, useAccountLinkController } from '../accounts';
 import { listGames } from '../api';
+import { useFocusTrap } from '../dialogs';
 import type { Game } from '../api/wire';
 import { failureText } from '../settings';
 import { useRouter } from '../shell/router';
@@ -26,6 +27,9 @@ export function OnboardingWizard() {
   const [startingId, setStartingId] = useState<string | null>(null);
   const [gameError, setGameError] = useState<string | null>(null);
   const starting = useRef(false);
+  const panel = useRef<HTMLDivElement>(null);
+  // Escape is "Skip setup".
+  useFocusTrap(panel, true, { onEscape: () => void finish() });
 
   useEffect(() => {
     if (gamesVisit === 0) return;
@@ -62,7 +66,7 @@ export function OnboardingWizard() {
   const hasLinked = ownAccounts(record).length > 0;
   return (
     <div className="onboarding-overlay">
-      <div className="onboarding-panel" role="dialog" aria-modal="true" aria-label="Get Started">
+      <div className="onboarding-panel" role="dialog" aria-modal="true" aria-label="Get Started" ref={panel}>
         <header className="onboarding-header">
           <h2 className="onboarding-title">Get Started</h2>
           <div className="onboarding-dots" aria-hidden="true">

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { SignInScreen } from '../auth/SignInScreen';
+import { ImportFromOutside } from '../clipboard';
 import { OnboardingWizard } from '../onboarding';
 import { useAppStore } from '../store';
 import { UpdateBanner, useUpdateBlocked, useUpdateLifecycle, VersionGate } from '../update';
@@ -78,6 +79,7 @@ export function App() {
         <RouteContent settingsVisit={settingsVisit} />
       </main>
       {onboardingDue && <OnboardingWizard />}
+      <ImportFromOutside />
     </div>
   );
 }

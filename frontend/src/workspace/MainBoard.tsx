@@ -1,5 +1,6 @@
 import { useMemo, useRef } from 'react';
 import { AnalysisBoard, BoardView, type Arrow } from '../board';
+import { FileActions } from '../clipboard';
 import { useAppStore } from '../store';
 import { usePointerValue, type PointerValue } from './pointerValue';
 
@@ -28,7 +29,7 @@ export function MainBoard({ hoverMove, previewFen, size }: MainBoardProps) {
   const width = size ?? MAIN_BOARD_MAX_WIDTH;
   return (
     <div className="main-board" style={{ maxWidth: width }}>
-      <AnalysisBoard boardMaxWidth={width} boardWidth={size ?? undefined} hoverArrows={hoverArrows} />
+      <AnalysisBoard boardMaxWidth={width} boardWidth={size ?? undefined} hoverArrows={hoverArrows} controlsExtra={<FileActions />} />
       {previewFen && <PreviewBoard value={previewFen} width={width} />}
     </div>
   );

@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { sendMessageFeedback } from '../../api';
+import { useFocusTrap } from '../../dialogs';
 import { useAppStore, type ChatMessage } from '../../store';
 
 type Rating = 'up' | 'down';
@@ -21,6 +22,7 @@ export function FeedbackButtons({ message, cardRef }: { message: ChatMessage; ca
   const [asking, setAsking] = useState(false);
   const [note, setNote] = useState('');
   const rating = message.feedback ?? null;
+  const popover = useRef<HTMLDivElement>(null);
 
   const record = useCallback(
     async (next: Rating | null, text?: string) => {
@@ -56,6 +58,9 @@ export function FeedbackButtons({ message, cardRef }: { message: ChatMessage; ca
     return () => document.removeEventListener('mousedown', onPress);
   }, [asking, cardRef, closeWith]);
 
+  // Escape dismisses the note as the Dismiss button does.
+  useFocusTrap(popover, asking, { onEscape: () => closeWith() });
+
   const buttonClass = (kind: Rating) => `feedback-btn${rating === kind ? ` feedback-btn--${kind}` : ''}`;
 
   return (
@@ -74,7 +79,7 @@ export function FeedbackButtons({ message, cardRef }: { message: ChatMessage; ca
         <Thumb down />
       </button>
       {asking && (
-        <div className="feedback-popover" role="dialog" aria-label="What went wrong?">
+        <div className="feedback-popover" role="dialog" aria-modal="true" aria-label="What went wrong?" ref={popover}>
           <div className="feedback-popover__title">What went wrong?</div>
           <textarea rows={3} placeholder="Optional…" value={note} onChange={(event) => setNote(event.target.value)} />
           <div className="feedback-popover__actions">

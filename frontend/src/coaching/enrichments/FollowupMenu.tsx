@@ -2,6 +2,7 @@ import './enrichments.css';
 import { useCallback, useRef, useState } from 'react';
 import { useAppStore } from '../../store';
 import type { FollowupEnrichment } from '../tags';
+import { useEscapeKey } from '../../dialogs';
 import { useOutsidePress } from './useOutsidePress';
 
 /**
@@ -14,6 +15,7 @@ export function FollowupMenu({ followup, answerFen }: { followup: FollowupEnrich
   const ref = useRef<HTMLSpanElement>(null);
   const close = useCallback(() => setOpen(false), []);
   useOutsidePress(ref, open, close);
+  useEscapeKey(open, close);
 
   return (
     <span className="followup-menu" ref={ref}>

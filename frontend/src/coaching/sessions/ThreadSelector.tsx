@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEscapeKey, useFocusTrap } from '../../dialogs';
 import { useAppStore } from '../../store';
 import type { ConversationThread } from '../../api/wire';
 import { threadAge, threadCaption, threadTitle } from './threadLabels';
@@ -26,6 +27,10 @@ export function ThreadSelector() {
     document.addEventListener('mousedown', closeOnOutsidePress);
     return () => document.removeEventListener('mousedown', closeOnOutsidePress);
   }, [open]);
+  useEscapeKey(open, () => {
+    setOpen(false);
+    setConfirming(null);
+  });
 
   if (!coachingSessionId) return null;
 
@@ -129,7 +134,7 @@ function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfir
           <span className="thread-row__age">{threadAge(thread.updated_at)}</span>
           <span className="thread-row__delete" onClick={(event) => event.stopPropagation()}>
             {confirming === thread.id ? (
-              <>
+              <DeleteConfirmation onCancel={() => onConfirm(null)}>
                 <button
                   type="button"
                   className="thread-row__confirm"
@@ -146,7 +151,7 @@ function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfir
                 >
                   ✕
                 </button>
-              </>
+              </DeleteConfirmation>
             ) : (
               <button type="button" className="thread-row__mark" title="Delete thread" onClick={() => onConfirm(thread.id)}>
                 🗑
@@ -159,4 +164,23 @@ function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfir
     ));
 
   return <div className="thread-selector__dropdown">{body}</div>;
+}
+
+/** "Del" and "✕" in place of a thread's bin: holds the focus until one is chosen or Escape cancels. */
+function DeleteConfirmation({ onCancel, children }: { onCancel(): void; children: ReactNode }) {
+  const box = useRef<HTMLSpanElement>(null);
+  const row = useRef<Element | null>(null);
+  useFocusTrap(box, true, {
+    onEscape: onCancel,
+    // The bin that opened it was replaced by these buttons and comes back in their place.
+    returnFocus: () => row.current?.querySelector<HTMLElement>('.thread-row__mark'),
+  });
+  useEffect(() => {
+    row.current = box.current?.closest('.thread-row') ?? null;
+  }, []);
+  return (
+    <span ref={box} className="thread-row__confirmation" role="dialog" aria-modal="true" aria-label="Delete this thread?">
+      {children}
+    </span>
+  );
 }

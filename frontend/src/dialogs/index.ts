@@ -1,0 +1,2 @@
+export { focusableIn, useEscapeKey, useFocusTrap } from './layers';
+export type { FocusTrapOptions } from './layers';
