@@ -54,7 +54,7 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
 
   // The answer belongs to an account that has signed out meanwhile: it must not reach the
   // next one's screens, and its 401 must not sign the next one out.
-  if (useAppStore.getState().token !== token) throw new Error(SIGNED_OUT);
+  if (sessionToken() !== token) throw new Error(SIGNED_OUT);
   if (response.status === 401 && skipSessionCheck !== true) {
     endSession();
     throw new Error(SESSION_EXPIRED);

@@ -18,6 +18,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
   // cells read the board's point themselves.
   const tree = useAppStore((s) => s.boardState?.moveTree ?? null);
   const activeNodeId = useAppStore((s) => s.boardState?.activeNodeId ?? 0);
+  const atStart = useAppStore((s) => (s.boardState?.activeMoveIndex ?? 0) < 1);
   const keyPositions = useAppStore((s) => s.gameAnalysisResult?.key_positions);
 
   const index = useMemo(() => (tree ? indexTree(tree) : null), [tree]);
@@ -77,7 +78,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
           className={layout === 'linear' ? 'move-list move-list--linear' : 'move-list move-list--grid'}
           data-testid="move-list"
           // At the start no move is active to take the focus: the list itself is the Tab stop.
-          tabIndex={activeMoveIndex < 0 ? 0 : undefined}
+          tabIndex={atStart ? 0 : undefined}
           aria-label="Moves"
           onContextMenu={(event) => event.preventDefault()}
         >

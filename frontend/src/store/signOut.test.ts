@@ -21,6 +21,7 @@ const SIGNED_IN: StoreFields = {
   activeTab: 'game',
   readiness: 'full_done',
   fenReadinessCache: { [FEN]: 'full_done' },
+  positionResultCache: { [FEN]: { stockfish: null, features: null } },
   stockfishResult: { score: 30 } as unknown as StockfishResult,
   positionFeatures: { themes: [] } as unknown as PositionFeatures,
   gameSummary: { white_accuracy: 90 } as unknown as GameSummary,
