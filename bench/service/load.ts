@@ -5,7 +5,7 @@
 // checks that every imported game is listed afterwards. Then the stall figures: how a cheap
 // request fares while one heavy request (a long game, a large move tree, a megabyte of side
 // lines or header lines, JSON nested a million deep) runs. Then the memory figure: the
-// service's memory after a stored 2,000-ply game analysis is asked for 400 times, beside the
+// service's memory after a stored 2,000-ply game analysis is asked for 100 times, beside the
 // same number of trivial requests. Last the fairness figures: how long one user waits for a
 // first evaluation while another user has 60 analyses queued, beside the same wait on an
 // idle service.
@@ -230,12 +230,13 @@ function serviceRssMb(): number {
 }
 
 /**
- * A stored analysis of a 2,000-ply game asked for 400 times by one user, beside 400 trivial
+ * A stored analysis of a 2,000-ply game asked for 100 times by one user, beside 100 trivial
  * requests: what the service keeps in memory for repeats. The stored result is made by the
  * service's own report code from level evaluations and written to its database directly.
  */
 async function memoryFigures(token: string): Promise<void> {
-  const REPEATS = 400;
+  // Each request reads and plays the whole game again, so a few hundred take minutes.
+  const REPEATS = 100;
   const pgn = shufflePgn(2000);
   const { parseGame } = await import('../../service/src/analysis/game.js');
   const { buildGameAnalysis, findKeyPositions } = await import('../../service/src/analysis/game-analysis.js');
@@ -260,7 +261,7 @@ async function memoryFigures(token: string): Promise<void> {
   for (let i = 0; i < REPEATS; i++) jobs.add((await call(null, '', 'POST', '/game-analysis/start', token, { pgn })).job_id);
   await settle();
   const storedEnd = serviceRssMb();
-  console.log(`  ${'stored 2,000-ply game analysis, asked again'.padEnd(44)} ${idleEnd.toFixed(0)} MB -> ${storedEnd.toFixed(0)} MB (${(storedEnd - idleEnd >= 0 ? '+' : '')}${(storedEnd - idleEnd).toFixed(0)} MB); ${jobs.size} job id(s) handed out`);
+  console.log(`  ${'stored 2,000-ply game analysis, asked again'.padEnd(44)} ${idleEnd.toFixed(0)} MB -> ${storedEnd.toFixed(0)} MB (${(storedEnd - idleEnd >= 0 ? '+' : '')}${(storedEnd - idleEnd).toFixed(0)} MB, ${((storedEnd - idleEnd) * 1024 / REPEATS).toFixed(0)} KB a request); ${jobs.size} job id(s) handed out`);
 }
 
 /** Distinct positions no one has analysed yet: the start position after two moves each. */
