@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands/files/file_commands.h"
+#include "commands/files/save_command.h"
 #include "commands/sse/stream_commands.h"
 #include "commands/task_pool.h"
 
@@ -15,6 +16,7 @@ shell::CommandTable makeCommandTable(shell::EventSink& events, shell::FileDialog
       {"stream_analysis", sse::streamAnalysisCommand(events, pool)},
       {"open_pgn_file", files::openPgnFileCommand(dialog, pool)},
       {"open_image_file", files::openImageFileCommand(dialog, pool)},
+      {"save_pgn_file", files::savePgnFileCommand(dialog, pool)},
   };
 }
 

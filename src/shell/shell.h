@@ -49,13 +49,16 @@ struct FileFilter {
   std::vector<std::string> extensions;  // without the dot, e.g. "pgn"
 };
 
-// Native open-file dialog. Callable from any thread; `done` runs on the main
-// loop with the chosen path, or nullopt when the user cancels.
+// Native open-file and save-file dialogs. Callable from any thread; `done`
+// runs on the main loop with the chosen path, or nullopt when the user cancels.
 class FileDialog {
  public:
   virtual ~FileDialog() = default;
   virtual void pickFile(const std::vector<FileFilter>& filters,
                         std::function<void(std::optional<std::string>)> done) = 0;
+  // Offers `suggestedName` in the user's folder and asks before replacing a file.
+  virtual void pickSaveFile(const std::vector<FileFilter>& filters, const std::string& suggestedName,
+                            std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 // Shell services the page reaches through invoke(). Names with a ':' belong

@@ -10,14 +10,16 @@ using shell::Json;
 
 class NoDialog : public shell::FileDialog {
   void pickFile(const std::vector<shell::FileFilter>&, std::function<void(std::optional<std::string>)>) override {}
+  void pickSaveFile(const std::vector<shell::FileFilter>&, const std::string&,
+                    std::function<void(std::optional<std::string>)>) override {}
 };
 
-TEST(CommandTable, HoldsExactlyTheFourCommands) {
+TEST(CommandTable, HoldsExactlyTheHostCommands) {
   testing_support::RecordingSink sink;
   NoDialog dialog;
   std::vector<std::string> names;
   for (const auto& [name, handler] : makeCommandTable(sink, dialog)) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"open_image_file", "open_pgn_file", "stream_analysis", "stream_get"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"open_image_file", "open_pgn_file", "save_pgn_file", "stream_analysis", "stream_get"}));
 }
 
 TEST(CommandTable, RelayArgumentsAreCheckedBeforeAnyRequest) {

@@ -9,6 +9,7 @@
 #include "commands/commands.h"
 #include "commands/files/encoding.h"
 #include "commands/files/file_commands.h"
+#include "commands/files/save_command.h"
 #include "commands/recording_sink.h"
 
 namespace vcc::commands::files {
@@ -107,17 +108,24 @@ class ScriptedDialog : public shell::FileDialog {
     shown = filters;
     done(choice_);
   }
+  void pickSaveFile(const std::vector<shell::FileFilter>& filters, const std::string& suggestedName,
+                    std::function<void(std::optional<std::string>)> done) override {
+    shown = filters;
+    suggested = suggestedName;
+    done(choice_);
+  }
   std::vector<shell::FileFilter> shown;
+  std::optional<std::string> suggested;
 
  private:
   std::optional<std::string> choice_;
 };
 
-shell::CommandResult invoke(shell::FileDialog& dialog, const std::string& command) {
+shell::CommandResult invoke(shell::FileDialog& dialog, const std::string& command, const Json& args = Json::object()) {
   testing_support::RecordingSink sink;
   auto table = makeCommandTable(sink, dialog);
   std::promise<shell::CommandResult> answer;
-  table.at(command)(Json::object(), [&](shell::CommandResult r) { answer.set_value(std::move(r)); });
+  table.at(command)(args, [&](shell::CommandResult r) { answer.set_value(std::move(r)); });
   return answer.get_future().get();
 }
 
@@ -143,6 +151,97 @@ TEST(FilePickerCommands, CancelAnswersNull) {
     EXPECT_TRUE(result.ok) << command;
     EXPECT_TRUE(result.value.is_null()) << command;
   }
+}
+
+std::string readBack(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SavePgnFile, WritesTheTextWhereTheDialogChose) {
+  TempDir dir;
+  const auto target = (dir.path() / "analysis.pgn").string();
+  const std::string pgn = "[White \"Jos\xC3\xA9\"]\r\n\r\n1. e4 { best } (1. d4) e5 *\n";
+  ScriptedDialog dialog(target);
+  const auto result = invoke(dialog, "save_pgn_file", Json{{"text", pgn}, {"suggestedName", "Carlsen vs Nakamura"}});
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.value, Json(target));
+  EXPECT_EQ(readBack(target), pgn);
+  EXPECT_EQ(dialog.suggested, "Carlsen vs Nakamura.pgn");
+  ASSERT_EQ(dialog.shown.size(), 1u);
+  EXPECT_EQ(dialog.shown[0].extensions, (std::vector<std::string>{"pgn"}));
+  // Only the file itself is left in the folder: the temporary one was renamed over it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+}
+
+TEST(SavePgnFile, ReplacesAnExistingFileWhole) {
+  TempDir dir;
+  const auto target = dir.write("old.pgn", std::string(5000, 'x'));
+  ScriptedDialog dialog(target);
+  ASSERT_TRUE(invoke(dialog, "save_pgn_file", Json{{"text", "1. e4 *"}, {"suggestedName", "g"}}).ok);
+  EXPECT_EQ(readBack(target), "1. e4 *");
+}
+
+TEST(SavePgnFile, CancelAnswersNullAndWritesNothing) {
+  TempDir dir;
+  ScriptedDialog cancelled(std::nullopt);
+  const auto result = invoke(cancelled, "save_pgn_file", Json{{"text", "1. e4 *"}, {"suggestedName", "g.pgn"}});
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.value.is_null());
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(SavePgnFile, RefusesWhatIsNotAPgnTextBeforeAnyDialog) {
+  struct Case {
+    Json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"suggestedName", "g"}}, "invalid args for save_pgn_file: missing argument `text`"},
+      {Json{{"text", 5}, {"suggestedName", "g"}}, "invalid args for save_pgn_file: argument `text` must be a string"},
+      {Json{{"text", "1. e4"}}, "invalid args for save_pgn_file: missing argument `suggestedName`"},
+      {Json::array(), "invalid args for save_pgn_file: arguments must be a JSON object"},
+      {Json{{"text", std::string(kMaxSavedTextBytes + 1, 'e')}, {"suggestedName", "g"}}, "more than the"},
+      {Json{{"text", std::string("1. e4 \x00 e5", 10)}, {"suggestedName", "g"}}, "control character (byte 6)"},
+      {Json{{"text", "\x1B[31m"}, {"suggestedName", "g"}}, "control character (byte 0)"},
+  };
+  for (const auto& c : cases) {
+    ScriptedDialog dialog(std::string("/nonexistent/never.pgn"));
+    const auto result = invoke(dialog, "save_pgn_file", c.args);
+    EXPECT_FALSE(result.ok) << c.error;
+    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    EXPECT_TRUE(dialog.shown.empty()) << "no dialog for " << c.error;
+  }
+  // Bytes that are not UTF-8 never come from the page's strings, but the check stands on its own.
+  EXPECT_NE(savedTextProblem("Jos\xE9").value_or("").find("not valid UTF-8 (byte 3)"), std::string::npos);
+  EXPECT_EQ(savedTextProblem("a\tb\r\nc"), std::nullopt);
+}
+
+TEST(SavePgnFile, AFailedWriteNamesTheReasonAndLeavesNoFile) {
+  TempDir dir;
+  ScriptedDialog dialog((dir.path() / "missing-folder" / "g.pgn").string());
+  const auto result = invoke(dialog, "save_pgn_file", Json{{"text", "1. e4 *"}, {"suggestedName", "g"}});
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "Failed to save file: No such file or directory");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(SafePgnFileName, KeepsAPlainNameEndingInPgn) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Carlsen vs Nakamura", "Carlsen vs Nakamura.pgn"},
+      {"game.PGN", "game.pgn"},
+      {"../../etc/passwd", "passwd.pgn"},
+      {"C:\\Users\\x\\a.pgn", "a.pgn"},
+      {"a\nb\x01" "c", "a_b_c.pgn"},
+      {"what? <yes>|no*", "what_ _yes__no_.pgn"},
+      {"", "game.pgn"},
+      {"..", "game.pgn"},
+      {".hidden", "hidden.pgn"},
+      {"dir/", "game.pgn"},
+      {std::string(150, 'n'), std::string(100, 'n') + ".pgn"},
+      {std::string(99, 'n') + "\xC3\xA9\xC3\xA9", std::string(99, 'n') + ".pgn"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(safePgnFileName(in), out) << in;
 }
 
 }  // namespace

@@ -194,6 +194,10 @@ class FailingDialog : public shell::FileDialog {
   void pickFile(const std::vector<shell::FileFilter>&, std::function<void(std::optional<std::string>)>) override {
     ADD_FAILURE() << "relays do not open dialogs";
   }
+  void pickSaveFile(const std::vector<shell::FileFilter>&, const std::string&,
+                    std::function<void(std::optional<std::string>)>) override {
+    ADD_FAILURE() << "relays do not open dialogs";
+  }
 };
 
 TEST(RelayCommands, FiftyConcurrentRelaysKeepEveryLineInOrder) {

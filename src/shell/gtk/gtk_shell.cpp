@@ -129,6 +129,20 @@ class GtkShell final : public Shell, public FileDialog {
     onMainLoop([this, filters, done = std::move(done)]() mutable { openFileChooser(filters, std::move(done)); });
   }
 
+  void pickSaveFile(const std::vector<FileFilter>& filters, const std::string& suggestedName,
+                    std::function<void(std::optional<std::string>)> done) override {
+#ifdef VCC_AUTOMATION
+    // End-to-end tests cannot drive the system's dialog: a test session names the answer.
+    if (const char* path = g_getenv("VCC_AUTOMATION_SAVE_PATH"); path && config_.automation) {
+      onMainLoop([answer = std::string(path), done = std::move(done)] { done(answer); });
+      return;
+    }
+#endif
+    onMainLoop([this, filters, suggestedName, done = std::move(done)]() mutable {
+      openFileChooser(filters, std::move(done), suggestedName);
+    });
+  }
+
   std::optional<std::string> start(const ShellConfig& config) override;
   std::optional<std::string> run() override;
 
@@ -153,8 +167,9 @@ class GtkShell final : public Shell, public FileDialog {
   CommandTable serviceTable();
   void serveAsset(WebKitURISchemeRequest* request);
   void onMessage(JSCValue* value, WebKitScriptMessageReply* reply);
-  void openFileChooser(const std::vector<FileFilter>& filters,
-                       std::function<void(std::optional<std::string>)> done);
+  // An open dialog, or a save dialog offering `saveName` when one is given.
+  void openFileChooser(const std::vector<FileFilter>& filters, std::function<void(std::optional<std::string>)> done,
+                       const std::optional<std::string>& saveName = std::nullopt);
   void showMessageDialog(const std::string& title, const std::string& message, Reply reply);
   std::optional<std::string> restart();
   void enableAutomation();
@@ -490,9 +505,15 @@ void GtkShell::showMessageDialog(const std::string& title, const std::string& me
 }
 
 void GtkShell::openFileChooser(const std::vector<FileFilter>& filters,
-                               std::function<void(std::optional<std::string>)> done) {
+                               std::function<void(std::optional<std::string>)> done,
+                               const std::optional<std::string>& saveName) {
   GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new("Open", window_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+      saveName ? gtk_file_chooser_native_new("Save", window_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel")
+               : gtk_file_chooser_native_new("Open", window_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  if (saveName) {
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), saveName->c_str());
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+  }
   for (const auto& filter : filters) {
     GtkFileFilter* f = gtk_file_filter_new();
     gtk_file_filter_set_name(f, filter.name.c_str());
