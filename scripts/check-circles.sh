@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The source folders checked; one more folder is one more word on this line.
-FOLDERS=(frontend/src)
+FOLDERS=(frontend/src service/src)
 
 exec frontend/node_modules/.bin/madge --circular --no-spinner --extensions ts,tsx "${FOLDERS[@]}"
