@@ -59,8 +59,10 @@ describe('a cheap request is answered while a large game is read', () => {
 describe('JSON nested deeper than any body the service reads', () => {
   const deep = (levels: number) => '['.repeat(levels) + ']'.repeat(levels);
   it.each([
-    ['a million unclosed lists, without signing in', '/auth/login', null, '['.repeat(1_048_000)],
-    ['lists closed again, without signing in', '/auth/register', null, deep(200_000)],
+    // Within the small body cap of the routes open before sign-in.
+    ['60,000 unclosed lists, without signing in', '/auth/login', null, '['.repeat(60_000)],
+    ['lists closed again, without signing in', '/auth/register', null, deep(30_000)],
+    ['a million unclosed lists to a route that takes whole games', '/games/import', 'token', '['.repeat(1_048_000)],
     ['records inside records', '/games/import', 'token', `${'{"a":'.repeat(MAX_JSON_DEPTH + 1)}1${'}'.repeat(MAX_JSON_DEPTH + 1)}`],
   ])('is refused before parsing: %s', async (_case, path, auth, raw) => {
     const res = await svc.call('POST', path, { raw, token: auth ? token : undefined });
