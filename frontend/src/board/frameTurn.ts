@@ -20,9 +20,14 @@ function pump(now: number) {
     lastFrame = now;
     schedule();
   } else {
-    lastFrame = 0;
-    batch = 1;
+    idle();
   }
+}
+
+// An empty queue forgets the pace of its last burst: the next one starts at one per frame.
+function idle() {
+  lastFrame = 0;
+  batch = 1;
 }
 
 function schedule() {
@@ -38,6 +43,7 @@ export function queueForFrame(job: () => void): () => void {
   return () => {
     const at = waiting.indexOf(job);
     if (at >= 0) waiting.splice(at, 1);
+    if (waiting.length === 0) idle();
   };
 }
 

@@ -104,10 +104,16 @@ describe('SequenceViewer', () => {
     const drawn = (viewer: Element) =>
       [...viewer.querySelectorAll('.sequence-strip__board')].map((board) => !board.classList.contains('sequence-strip__board--empty'));
     expect(drawn(first)).toEqual([false, false, false]);
-    // One board per frame, in order.
-    await waitFor(() => expect(drawn(first)).toEqual([false, true, false]));
-    expect(drawn(second)).toEqual([false, false, false]);
+    // In turn and in order: how many share a frame depends on how long frames take.
+    const order: number[] = [];
+    const observer = new MutationObserver(() =>
+      [first, second].forEach((viewer, at) => drawn(viewer)[1] && !order.includes(at) && order.push(at)),
+    );
+    observer.observe(container, { subtree: true, attributes: true, childList: true });
     await waitFor(() => expect(drawn(second)).toEqual([false, true, false]));
+    observer.disconnect();
+    expect(drawn(first)).toEqual([false, true, false]);
+    expect(order).toEqual([0, 1]);
     // Before the start there is no position; after it comes e4, held back until needed.
     fireEvent.mouseEnter(first);
     await waitFor(() => expect(drawn(first)).toEqual([false, true, true]));
