@@ -22,7 +22,9 @@ const clickButton = (browser, text) =>
     button.click();
   }, text);
 const dialogShown = (browser) => browser.execute(() => document.querySelector('[role="dialog"][aria-label="Add Game"]') !== null);
+// The moves the list shows: the main line, with side lines folded until entered.
 const moves = (browser) => browser.execute(() => [...document.querySelectorAll('.board-column__moves .move-list-move')].map((m) => m.textContent.trim()));
+const MAIN_LINE = ['e4', 'e5', 'Nf3', 'Nc6', 'Bb5'];
 const inWorkspace = (browser) => browser.execute(() => document.querySelector('.board-column__moves .move-list-move') !== null);
 
 async function setTheme(browser, theme) {
@@ -83,7 +85,7 @@ describe('keyboard, clipboard and files', { skip: !serviceUrl && 'no local coach
 
   test('Ctrl+C copies the position, "Export PGN…" saves the tree, which imports back the same', async () => {
     await importThroughDialog(browser, GAME);
-    assert.deepEqual(await moves(browser), ['e4', 'e5', 'c5', 'Nf3', 'c3', 'd5', 'd6', 'Nf3', 'Nc6', 'Bb5']);
+    assert.deepEqual(await moves(browser), MAIN_LINE);
     const fen = await browser.execute(() => JSON.parse(localStorage.getItem('chess-coach-desktop-store')).state.boardState?.fen ?? null);
 
     await browser.execute(() => document.activeElement?.blur());
@@ -111,8 +113,12 @@ describe('keyboard, clipboard and files', { skip: !serviceUrl && 'no local coach
     // The service reads it as a game with the same main line.
     const check = await serviceApi('/coaching-sessions/validate', { token, method: 'POST', body: { pgn: exported } });
     assert.equal(check.valid, true, JSON.stringify(check));
-    // The program imports it back with the same tree.
+    // The program imports it back with the same tree: exported again, it reads the same.
     await importThroughDialog(browser, exported);
-    assert.deepEqual(await moves(browser), ['e4', 'e5', 'c5', 'Nf3', 'c3', 'd5', 'd6', 'Nf3', 'Nc6', 'Bb5']);
+    assert.deepEqual(await moves(browser), MAIN_LINE);
+    rmSync(savePath);
+    await clickButton(browser, 'Export PGN…');
+    await waitFor(() => existsSync(savePath), { what: 'the file exported again', timeoutMs: 15000 });
+    assert.equal(readFileSync(savePath, 'utf8'), exported);
   });
 });
