@@ -65,6 +65,15 @@ export async function openSession(driver, { link, program = binary } = {}) {
 }
 
 // Lets the page paint what changed before a screenshot.
+// Clicks the page's button whose text is `text` exactly; fails when there is none.
+export function clickButton(browser, text) {
+  return browser.execute((text) => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
+    if (!button) throw new Error(`no button "${text}"`);
+    button.click();
+  }, text);
+}
+
 export function nextFrames(browser) {
   return browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
 }

@@ -9,18 +9,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { screenshot } from '../lib/driver.js';
+import { clickButton, screenshot } from '../lib/driver.js';
 import { waitFor } from '../lib/env.js';
 import { serviceApi, serviceUrl, startSignedIn } from '../lib/service.js';
 
 const GAME = '[Event "Files"]\n[White "Erin"]\n[Black "Finn"]\n\n1. e4 e5 (1... c5 2. Nf3 (2. c3 d5) 2... d6) 2. Nf3 Nc6 3. Bb5 *';
 
-const clickButton = (browser, text) =>
-  browser.execute((text) => {
-    const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
-    if (!button) throw new Error(`no button "${text}"`);
-    button.click();
-  }, text);
 const dialogShown = (browser) => browser.execute(() => document.querySelector('[role="dialog"][aria-label="Add Game"]') !== null);
 // The moves the list shows: the main line, with side lines folded until entered.
 const moves = (browser) => browser.execute(() => [...document.querySelectorAll('.board-column__moves .move-list-move')].map((m) => m.textContent.trim()));

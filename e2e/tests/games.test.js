@@ -8,7 +8,7 @@ import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
-import { openSession, screenshot, startDriver } from '../lib/driver.js';
+import { clickButton, openSession, screenshot, startDriver } from '../lib/driver.js';
 import { waitFor } from '../lib/env.js';
 import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
@@ -79,12 +79,6 @@ async function waitForCoachView(browser, previous) {
   return activeSession(browser);
 }
 const hasSentinel = (browser) => browser.execute(() => Boolean(document.querySelector('.games-sentinel')));
-const clickButton = (browser, text) =>
-  browser.execute((text) => {
-    const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
-    if (!button) throw new Error(`no button "${text}"`);
-    button.click();
-  }, text);
 
 async function waitForText(browser, text, timeoutMs = 15000) {
   await waitFor(async () => (await pageText(browser)).includes(text), { what: `"${text}"`, timeoutMs });
