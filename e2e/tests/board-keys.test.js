@@ -4,12 +4,14 @@
 // list and the board's label, `f`, the shortcut list, and the ring painted after a click in
 // the move list, read from the screenshot's pixels.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { Key } from 'webdriverio';
 
 import { nextFrames } from '../lib/driver.js';
 import { artifactPath, waitFor } from '../lib/env.js';
+import { decodePng } from '../lib/png.js';
 import { serviceUrl, startSignedIn } from '../lib/service.js';
 
 const PGN =
@@ -78,17 +80,27 @@ describe('board keyboard and highlight', { skip: !serviceUrl && 'needs the local
   });
 
   test('the last move ring follows a click in the move list', async () => {
+    // The pointer stays on the clicked move, as a player's does.
     await browser.$('.move-list-move[data-node="0"][data-index="2"]').click();
     await waitFor(async () => (await label()) === '2. Nf3', { what: 'Nf3 shown' });
-    // The ring is set on the move's two squares at once. Whether the web view paints it before
-    // the pointer crosses the board is not asserted here: it does not yet.
     const ringed = await browser.execute(() =>
       [...document.querySelectorAll('.main-board [data-square]')]
         .filter((square) => square.firstElementChild?.style.boxShadow.includes('inset'))
         .map((square) => square.getAttribute('data-square')),
     );
     assert.deepEqual(ringed.sort(), ['f3', 'g1']);
-    await shoot('board-keys-highlight.png');
+    // What the window shows: the ring's yellow just inside the left edge of g1 and f3.
+    const edges = await browser.execute(() =>
+      ['g1', 'f3'].map((square) => {
+        const box = document.querySelector(`.main-board [data-square="${square}"]`).getBoundingClientRect();
+        return { square, x: Math.round(box.left + 1), y: Math.round(box.top + box.height / 2), scale: window.devicePixelRatio };
+      }),
+    );
+    const shot = decodePng(readFileSync(await shoot('board-keys-highlight.png')));
+    for (const { square, x, y, scale } of edges) {
+      const [r, g, b] = shot.pixel(Math.round(x * scale), Math.round(y * scale));
+      assert.ok(r > 200 && g > 200 && b < 90, `${square} painted with its ring, found rgb(${r}, ${g}, ${b})`);
+    }
   });
 
   test('f flips the board and ? lists the shortcuts', async () => {

@@ -12,8 +12,7 @@ import type { Arrow, BoardViewProps } from './types';
 import './board.css';
 
 const BOARD_STYLE = { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' };
-// Drawn as an inset ring rather than an outline: the web view repaints a changed outline only
-// when something else makes it paint the square, so a step from the move list left it unseen.
+// An inset ring stays inside its square, so neighbouring squares never cover part of it.
 const LAST_MOVE_OUTLINE = { boxShadow: 'inset 0 0 0 3px yellow' };
 const SELECTED_SQUARE = { background: 'rgba(255, 235, 59, 0.45)' };
 const TARGET_SQUARE = { background: 'radial-gradient(circle, rgba(0, 0, 0, 0.28) 20%, transparent 22%)' };

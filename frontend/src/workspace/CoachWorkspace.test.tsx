@@ -120,6 +120,21 @@ describe('layout', () => {
     expect(useAppStore.getState().boardState!.activeMoveIndex).toBe(0);
   });
 
+  it('a clicked move under the pointer shows the board itself, not a preview over it', async () => {
+    openWorkspace();
+    resizeWorkspace(600);
+    const move = await screen.findByText('e5');
+    fireEvent.mouseEnter(move);
+    expect(screen.getByTestId('preview-board')).toBeInTheDocument();
+    fireEvent.click(move);
+    expect(useAppStore.getState().boardState!.activeMoveIndex).toBe(2);
+    expect(screen.queryByTestId('preview-board')).not.toBeInTheDocument();
+    // Another move under the pointer is previewed again.
+    fireEvent.mouseLeave(move);
+    fireEvent.mouseEnter(screen.getByText('e4'));
+    expect(screen.getByTestId('preview-board')).toBeInTheDocument();
+  });
+
   it('keeps the evaluation bar under the board from the start, with or without analysis', () => {
     openWorkspace();
     resizeWorkspace(600);

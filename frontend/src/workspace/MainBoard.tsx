@@ -40,8 +40,12 @@ export function MainBoard({ hoverMove, previewFen, size }: MainBoardProps) {
  * so moving the pointer along the move list redraws pieces instead of building a board.
  */
 function PreviewBoard({ value, width }: { value: PointerValue<string | null>; width: number }) {
-  const fen = usePointerValue(value);
+  const hovered = usePointerValue(value);
   const orientation = useAppStore((state) => state.boardState?.orientation ?? 'white');
+  const boardFen = useAppStore((state) => state.boardState?.fen ?? null);
+  // Hovering the move the board already shows (as after clicking it in the move list) previews
+  // nothing: laying the same position over the board would only hide its last-move ring.
+  const fen = hovered && hovered !== boardFen ? hovered : null;
   // The last position shown, kept on the hidden board; not state, since hiding needs no redraw of its own.
   const lastFen = useRef<string | null>(null);
   if (fen) lastFen.current = fen;
