@@ -94,11 +94,3 @@ export function keyAction(key: string, tree: MoveTree, nodeId: number, moveIndex
       return null;
   }
 }
-
-/** Whether keys pressed with the focus on `element` belong to it rather than the board. */
-export function keysBelongTo(element: Element | null): boolean {
-  if (!element) return false;
-  if (element.closest('[role="dialog"], [aria-modal="true"]')) return true;
-  if (element instanceof HTMLElement && element.isContentEditable) return true;
-  return element.matches('input, textarea, select, [contenteditable=""], [contenteditable="true"]');
-}

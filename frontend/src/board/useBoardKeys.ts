@@ -2,7 +2,8 @@ import { useEffect, useRef, useState } from 'react';
 import type { TreePoint } from '../chess';
 import { useAppStore } from '../store';
 import { useContinuationChoice } from './continuationChoice';
-import { continuations, keyAction, keysBelongTo } from './keyboardMap';
+import { keysBelongTo } from '../dialogs';
+import { continuations, keyAction } from './keyboardMap';
 
 export interface BoardKeyOptions {
   /** Shows or hides the analysis side; absent where the layout has none. */

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { AddGameDialog } from '../games/AddGameDialog';
 import { useRouter } from '../shell/router';
-import { dialogOpen, gameTextOf, isTextField, readDroppedText } from './gameText';
+import { dialogOpen, isTextField } from '../dialogs';
+import { gameTextOf, readDroppedText } from './gameText';
 
 type Initial = { pgn?: string; fen?: string; error?: string };
 

@@ -18,22 +18,11 @@ export function gameTextOf(raw: string): GameText | null {
   return null;
 }
 
-/** Whether the focus is where typed or pasted text belongs. */
-export function isTextField(element: Element | null): boolean {
-  if (!(element instanceof HTMLElement)) return false;
-  if (element.isContentEditable) return true;
-  if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;
-  return element instanceof HTMLInputElement && !['button', 'checkbox', 'radio', 'submit', 'reset', 'range', 'color', 'file'].includes(element.type);
-}
-
 /** The text of a failure: the host rejects with its error text, the service client with an Error. */
 export function failureMessage(failure: unknown, fallback: string): string {
   if (typeof failure === 'string' && failure) return failure;
   return failure instanceof Error && failure.message ? failure.message : fallback;
 }
-
-/** Whether a dialog is open: keys and pastes then belong to it. */
-export const dialogOpen = () => document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
 
 /** The text of a dropped file: UTF-8 only, within the size bound; otherwise an Error naming why. */
 export async function readDroppedText(file: Blob): Promise<string> {

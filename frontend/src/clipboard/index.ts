@@ -1,4 +1,4 @@
 export { FileActions } from './FileActions';
 export { ImportFromOutside } from './ImportFromOutside';
-export { gameTextOf, isTextField } from './gameText';
+export { gameTextOf } from './gameText';
 export { sessionPgn } from './sessionPgn';

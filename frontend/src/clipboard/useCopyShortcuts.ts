@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
-import { dialogOpen, failureMessage, isTextField } from './gameText';
+import { dialogOpen, isTextField } from '../dialogs';
+import { failureMessage } from './gameText';
 import { copyText, currentFen, currentSessionPgn } from './sessionActions';
 
 /**

@@ -1,2 +1,3 @@
 export { focusableIn, useEscapeKey, useFocusTrap } from './layers';
 export type { FocusTrapOptions } from './layers';
+export { dialogOpen, isTextField, keysBelongTo } from './keyTargets';
