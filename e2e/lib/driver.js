@@ -64,7 +64,6 @@ export async function openSession(driver, { link, program = binary } = {}) {
   return browser;
 }
 
-// Lets the page paint what changed before a screenshot.
 // Clicks the page's button whose text is `text` exactly; fails when there is none.
 export function clickButton(browser, text) {
   return browser.execute((text) => {
@@ -74,6 +73,7 @@ export function clickButton(browser, text) {
   }, text);
 }
 
+// Lets the page paint what changed before a screenshot.
 export function nextFrames(browser) {
   return browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
 }
@@ -82,6 +82,14 @@ export function nextFrames(browser) {
 export async function screenshot(browser, name) {
   await nextFrames(browser);
   await browser.saveScreenshot(artifactPath(name));
+}
+
+// Switches to `theme` ("dark" or "light") with the navigation bar's toggle. The click comes
+// from script, so it reaches the toggle even under a dialog's overlay.
+export async function setTheme(browser, theme) {
+  const current = () => browser.execute(() => document.documentElement.getAttribute('data-theme'));
+  if ((await current()) !== theme) await browser.execute(() => document.querySelector('button[aria-label="Toggle theme"]').click());
+  await waitFor(async () => (await current()) === theme, { what: `the ${theme} theme` });
 }
 
 // Waits until the page's root view is up and painted.

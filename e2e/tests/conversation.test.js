@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
-import { openSession, screenshot, startDriver } from '../lib/driver.js';
+import { openSession, screenshot, setTheme, startDriver } from '../lib/driver.js';
 import { sleep, waitFor } from '../lib/env.js';
 import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
@@ -65,12 +65,6 @@ async function atTheEnd(browser) {
     () => false,
   );
   assert.ok(reached, `the transcript followed the answer to its end (${distance} px short)`);
-}
-
-async function setTheme(browser, theme) {
-  const current = () => browser.execute(() => document.documentElement.getAttribute('data-theme'));
-  if ((await current()) !== theme) await browser.$('button[aria-label="Toggle theme"]').click();
-  await waitFor(async () => (await current()) === theme, { what: `the ${theme} theme` });
 }
 
 // Records, from the page, what the transcript shows while an answer arrives:
@@ -197,10 +191,23 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
     const before = await badge();
     assert.match(before, /^\d+ steps$/);
     const steps = Number(before.split(' ')[0]);
+    // The hint strip under the viewer's board keeps its height from step 0 to step 1.
+    const strip = () =>
+      browser.execute((viewer) => {
+        const box = document.querySelector(viewer);
+        return box.querySelector('.sequence-strip-window').getBoundingClientRect().top - box.getBoundingClientRect().top;
+      }, viewer);
+    const boardTop = await strip();
     await browser.$(`${viewer} button[aria-label="Next move"]`).click();
     await waitFor(async () => (await badge()) === `1 / ${steps}`, { what: 'step 1 of the line' });
     const san = await browser.$(`${viewer} .sequence-controls__san`).getText();
     assert.match(san, /[a-hKQRBNO]/, `the step shows its move (${san})`);
+    assert.equal(await strip(), boardTop, 'the board stays where it was');
+    await browser.$(viewer).scrollIntoView({ block: 'center' });
+    await screenshot(browser, 'sequence-step-dark.png');
+    await setTheme(browser, 'light');
+    await screenshot(browser, 'sequence-step-light.png');
+    await setTheme(browser, 'dark');
     await browser.$(`${viewer} button[aria-label="Previous move"]`).click();
     await waitFor(async () => (await badge()) === before, { what: 'back to the start of the line' });
   });

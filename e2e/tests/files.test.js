@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { clickButton, screenshot } from '../lib/driver.js';
+import { clickButton, screenshot, setTheme } from '../lib/driver.js';
 import { waitFor } from '../lib/env.js';
 import { serviceApi, serviceUrl, startSignedIn } from '../lib/service.js';
 
@@ -20,13 +20,6 @@ const dialogShown = (browser) => browser.execute(() => document.querySelector('[
 const moves = (browser) => browser.execute(() => [...document.querySelectorAll('.board-column__moves .move-list-move')].map((m) => m.textContent.trim()));
 const MAIN_LINE = ['e4', 'e5', 'Nf3', 'Nc6', 'Bb5'];
 const inWorkspace = (browser) => browser.execute(() => document.querySelector('.board-column__moves .move-list-move') !== null);
-
-async function setTheme(browser, theme) {
-  if ((await browser.execute(() => document.documentElement.getAttribute('data-theme'))) !== theme) {
-    await browser.$('button[aria-label="Toggle theme"]').click();
-  }
-  await waitFor(async () => (await browser.execute(() => document.documentElement.getAttribute('data-theme'))) === theme, { what: `the ${theme} theme` });
-}
 
 /** Imports `pgn` through the Add Game dialog and waits for its move list in the workspace. */
 async function importThroughDialog(browser, pgn) {

@@ -8,7 +8,7 @@ import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
-import { clickButton, openSession, screenshot, startDriver } from '../lib/driver.js';
+import { clickButton, openSession, screenshot, setTheme, startDriver } from '../lib/driver.js';
 import { waitFor } from '../lib/env.js';
 import { registerReturningUser, serviceApi, serviceUrl } from '../lib/service.js';
 
@@ -82,13 +82,6 @@ const hasSentinel = (browser) => browser.execute(() => Boolean(document.querySel
 
 async function waitForText(browser, text, timeoutMs = 15000) {
   await waitFor(async () => (await pageText(browser)).includes(text), { what: `"${text}"`, timeoutMs });
-}
-
-async function setTheme(browser, theme) {
-  if ((await browser.execute(() => document.documentElement.getAttribute('data-theme'))) !== theme) {
-    await browser.$('button[aria-label="Toggle theme"]').click();
-  }
-  await waitFor(async () => (await browser.execute(() => document.documentElement.getAttribute('data-theme'))) === theme, { what: `the ${theme} theme` });
 }
 
 /** Scrolls the library to its end until the sentinel is gone, as a user scrolling down would. */

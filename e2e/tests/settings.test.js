@@ -5,7 +5,7 @@ import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { launchApp } from '../lib/app.js';
-import { openSession, rootView, screenshot, startAutomation } from '../lib/driver.js';
+import { openSession, rootView, screenshot, setTheme, startAutomation } from '../lib/driver.js';
 import { sleep, waitFor } from '../lib/env.js';
 import { stop } from '../lib/processes.js';
 
@@ -53,16 +53,6 @@ function startFakeLichess(base) {
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(Number(port), '127.0.0.1', () => resolve(server));
-  });
-}
-
-// The nav bar's toggle sits under the wizard's overlay; clicking it from script reaches it anyway.
-async function setTheme(browser, theme) {
-  if ((await browser.execute(() => document.documentElement.getAttribute('data-theme'))) !== theme) {
-    await browser.execute(() => document.querySelector('button[aria-label="Toggle theme"]').click());
-  }
-  await waitFor(async () => (await browser.execute(() => document.documentElement.getAttribute('data-theme'))) === theme, {
-    what: `the ${theme} theme`,
   });
 }
 

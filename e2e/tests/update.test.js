@@ -27,7 +27,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startDisplay } from '../lib/display.js';
-import { openSession, rootView, screenshot, startDriver } from '../lib/driver.js';
+import { openSession, rootView, screenshot, setTheme, startDriver } from '../lib/driver.js';
 import { binary, waitFor } from '../lib/env.js';
 
 const site = process.env.VCC_DOWNLOADS_DIR;
@@ -181,6 +181,11 @@ describe('updates', { skip }, () => {
     await waitFor(async () => (await button.isEnabled()) && (await button.getText()) === 'Update and restart app', {
       what: 'the banner button back after the refused install',
     });
+    // The reason stands beside the button, in both themes.
+    assert.match(await pageText(browser), /signature check failed/);
+    await screenshot(browser, 'update-failed-dark.png');
+    await setTheme(browser, 'light');
+    await screenshot(browser, 'update-failed-light.png');
     assert.ok(readFileSync(program).equals(original), 'the program file is byte for byte unchanged');
     assert.equal(existsSync(marker()), false, 'nothing was started');
   });
