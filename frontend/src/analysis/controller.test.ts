@@ -227,6 +227,7 @@ describe('position analysis', () => {
     await flush();
     expect(h.positionCalls).toHaveLength(2);
     expect(h.store.getState().readiness).toBe('pending');
+    expect(h.store.getState().analysisFailing).toBe(true);
 
     const pauses = [1000, 2000, 4000, 8000, 16000, 30000, 30000];
     for (const [i, pause] of pauses.entries()) {
@@ -240,6 +241,7 @@ describe('position analysis', () => {
     await vi.advanceTimersByTimeAsync(30_000);
     const stream = h.open()[0];
     stream.send({ type: 'stockfish', eval: stockfish(FEN_A) });
+    expect(h.store.getState().analysisFailing).toBe(false);
     h.positionAnswers.push(new Error('a'), new Error('b'));
     h.moveTo(FEN_B);
     await settle();

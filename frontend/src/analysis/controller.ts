@@ -73,6 +73,8 @@ export function createAnalysisController(
   services: AnalysisServices = serviceAnalysis,
 ): AnalysisControllerHandle {
   const state = () => store.getState();
+  // Failures seen by an earlier workspace say nothing about this one's service.
+  if (state().analysisFailing) store.setState({ analysisFailing: false });
 
   // Position job
   let positionRelease: Unsubscribe | null = null;
@@ -127,8 +129,14 @@ export function createAnalysisController(
 
   function succeeded(): void {
     failures = 0;
+    if (state().analysisFailing) store.setState({ analysisFailing: false });
     if (backoffTimer) clearTimeout(backoffTimer);
     backoffTimer = null;
+  }
+
+  function failed(): void {
+    failures += 1;
+    if (!state().analysisFailing) store.setState({ analysisFailing: true });
   }
 
   /** Holds the pending watcher back for `ms`, then lets it look again. */
@@ -214,7 +222,7 @@ export function createAnalysisController(
         if (boardIsOn(job.fen)) {
           // The first error after a success restarts at once; further ones back off.
           backOff(backoffDelay(failures));
-          failures += 1;
+          failed();
           state().setReadiness('pending');
         }
         break;
@@ -283,7 +291,7 @@ export function createAnalysisController(
         return;
       }
       retried = false;
-      failures += 1;
+      failed();
       backOff(backoffDelay(failures));
       state().setReadiness('pending');
     }

@@ -9,6 +9,7 @@ export function initialFields(): StoreFields {
     boardState: null,
     activeTab: 'coach',
     readiness: 'pending',
+    analysisFailing: false,
     fenReadinessCache: {},
     positionResultCache: {},
     stockfishResult: null,

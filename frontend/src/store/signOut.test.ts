@@ -20,6 +20,7 @@ const SIGNED_IN: StoreFields = {
   boardState: { fen: FEN, moveTree: null, activeNodeId: 0, activeMoveIndex: 1, orientation: 'black' },
   activeTab: 'game',
   readiness: 'full_done',
+  analysisFailing: true,
   fenReadinessCache: { [FEN]: 'full_done' },
   positionResultCache: { [FEN]: { stockfish: null, features: null } },
   stockfishResult: { score: 30 } as unknown as StockfishResult,

@@ -54,6 +54,8 @@ export interface StoreFields extends UpdateFields {
   boardState: BoardState | null;
   activeTab: WorkspaceTab;
   readiness: Readiness;
+  /** The position's analysis keeps failing (the service is out of reach): nothing waits on it. */
+  analysisFailing: boolean;
   fenReadinessCache: Readonly<Record<string, Readiness>>;
   /** The last engine result and features seen for each position (by fenKey), shown again on return. */
   positionResultCache: Readonly<Record<string, PositionResults>>;

@@ -32,6 +32,7 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
   const isStreaming = useAppStore((s) => s.isStreaming);
   const sessionOpen = useAppStore((s) => s.coachingSessionId !== null);
   const readiness = useAppStore((s) => s.readiness);
+  const analysisFailing = useAppStore((s) => s.analysisFailing);
   const gameRunning = useAppStore((s) => s.gameAnalysisReadiness === 'running');
   const [text, setText] = useState('');
   // The position the text in the box is about, when it was put there about another one.
@@ -41,7 +42,8 @@ export function ChatInput({ onPositionPreviewClick }: ChatInputProps) {
   const box = useRef<HTMLTextAreaElement>(null);
   const typed = useRef(text);
   typed.current = text;
-  const busy = readiness === 'pending' || readiness === 'running' || gameRunning;
+  // An analysis that keeps failing holds no question back: it goes out and gets its own answer or error.
+  const busy = (!analysisFailing && (readiness === 'pending' || readiness === 'running')) || gameRunning;
 
   useEffect(() => {
     if (pendingInputText === null) return;

@@ -50,6 +50,16 @@ describe('ChatInput', () => {
     expect(screen.queryByText('Queued ·')).toBeNull();
   });
 
+  it('sends a queued question once the analysis keeps failing, so the question gets its own answer or error', async () => {
+    useAppStore.setState({ readiness: 'running' });
+    render(<ChatInput />);
+    ask('Still there?');
+    expect(sentQuestions()).toEqual([]);
+    await act(async () => useAppStore.setState({ readiness: 'pending', analysisFailing: true }));
+    expect(sentQuestions()).toEqual(['Still there?']);
+    expect(box()).toHaveAttribute('placeholder', 'Ask a question...');
+  });
+
   it('waits for a running game analysis too, and a cancelled question returns to the box', () => {
     useAppStore.setState({ gameAnalysisReadiness: 'running' });
     render(<ChatInput />);
