@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { PositionFeatures, StockfishResult } from '../../frontend/src/api/wire/analysis.js';
 import { positionFeatures } from '../src/analysis/features.js';
 import { START_FEN as START } from '../src/analysis/position.js';
-import { configureAnalysis, closeAnalysis } from '../src/analysis/services.js';
+import { configureAnalysis } from '../src/analysis/services.js';
 import { chunkAnswer, findAskedMove } from '../src/coach/answer.js';
 import { composeAnswer, movesText } from '../src/coach/compose.js';
 import { fenAt, lastMove, type MoveTreeNode } from '../src/coach/move-tree.js';
@@ -131,10 +131,7 @@ describe('streamed coach answer', () => {
     const thread = await svc.call('POST', `/coaching-sessions/${session.body.id}/conversations`, { token });
     threadId = thread.body.conversation_id;
   });
-  afterAll(async () => {
-    closeAnalysis(svc.app.context);
-    await svc.close();
-  });
+  afterAll(() => svc.close());
 
   it('streams status, thinking, the answer in chunks and done, and stores both messages', async () => {
     const res = await readStream(`${svc.base}/chat/message`, {

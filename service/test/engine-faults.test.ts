@@ -3,7 +3,7 @@
 // it still had waiting, and its place under the per-user cap is free at once.
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { analysisServices, closeAnalysis, configureAnalysis } from '../src/analysis/services.js';
+import { analysisServices, configureAnalysis } from '../src/analysis/services.js';
 import { readStream } from './sse-client.js';
 import { PGN_SIMPLE, startService, type TestService } from './support/service.js';
 
@@ -16,10 +16,7 @@ beforeAll(async () => {
   svc = await startService();
   token = await svc.signUp();
 });
-afterAll(async () => {
-  closeAnalysis(svc.app.context);
-  await svc.close();
-});
+afterAll(() => svc.close());
 
 describe('a game analysis when an engine dies', () => {
   it.each([

@@ -2,7 +2,7 @@
 // every endpoint that takes a position or a game, against a real database and engine.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { START_FEN } from '../src/analysis/position.js';
-import { closeAnalysis, configureAnalysis } from '../src/analysis/services.js';
+import { configureAnalysis } from '../src/analysis/services.js';
 import { positionProblem } from '../src/chess/legality.js';
 import { readStream } from './sse-client.js';
 import { startService, type TestService } from './support/service.js';
@@ -82,10 +82,7 @@ describe('every endpoint applies the same check', () => {
     const session = await svc.call('POST', '/coaching-sessions', { token, body: { root_fen: START_FEN } });
     threadId = (await svc.call('POST', `/coaching-sessions/${session.body.id}/conversations`, { token })).body.conversation_id;
   });
-  afterAll(async () => {
-    closeAnalysis(svc.app.context);
-    await svc.close();
-  });
+  afterAll(() => svc.close());
 
   const CASTLING_WITHOUT_ROOKS = '4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1';
   const OPPONENT_IN_CHECK = '4k3/8/8/8/8/8/8/4RK2 w - - 0 1';

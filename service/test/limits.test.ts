@@ -2,7 +2,7 @@
 // a cheap request sent meanwhile is answered while the heavy one is still running.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { START_FEN } from '../src/analysis/position.js';
-import { closeAnalysis, configureAnalysis } from '../src/analysis/services.js';
+import { configureAnalysis } from '../src/analysis/services.js';
 import { MAX_GAME_PLIES } from '../src/chess/pgn.js';
 import { scanPgn } from '../src/chess/pgn-scan.js';
 import { MAX_TREE_MOVES } from '../src/coach/move-tree.js';
@@ -27,10 +27,7 @@ beforeAll(async () => {
   svc = await startService();
   token = await svc.signUp();
 });
-afterAll(async () => {
-  closeAnalysis(svc.app.context);
-  await svc.close();
-});
+afterAll(() => svc.close());
 
 /**
  * Sends cheap requests one after another until `isRunning()` turns false and counts those

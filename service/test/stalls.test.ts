@@ -2,7 +2,7 @@
 // being worked on is answered before the heavy one is. Input whose very parsing would stall
 // the service (JSON nested a million levels deep) is refused before it is parsed.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { closeAnalysis, configureAnalysis } from '../src/analysis/services.js';
+import { configureAnalysis } from '../src/analysis/services.js';
 import { MAX_JSON_DEPTH } from '../src/http/json-depth.js';
 import { HEAVY_HEADER, watchHeavyRequests, type HeavyProbe } from './support/heavy-probe.js';
 import { startService, type TestService } from './support/service.js';
@@ -34,7 +34,6 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   probe.stop();
-  closeAnalysis(svc.app.context);
   await svc.close();
 });
 

@@ -1,7 +1,7 @@
 // Results analysed before are answered from storage without a job kept in memory per request:
 // asking again shares one job, and that job reads the result from storage when followed.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { analysisServices, closeAnalysis, configureAnalysis } from '../src/analysis/services.js';
+import { analysisServices, configureAnalysis } from '../src/analysis/services.js';
 import { findGameAnalysis, findPositionAnalysis, saveGameAnalysis, savePositionAnalysis } from '../src/analysis/store.js';
 import { readStream } from './sse-client.js';
 import { PGN_SIMPLE, startService, type TestService } from './support/service.js';
@@ -16,10 +16,7 @@ beforeAll(async () => {
   configureAnalysis(svc.app.context, { engine: { size: 2 }, quick: { depth: 4 }, deep: { depth: 6 }, game: { depth: 4, movetimeMs: 100 } });
   token = await svc.signUp();
 });
-afterAll(async () => {
-  closeAnalysis(svc.app.context);
-  await svc.close();
-});
+afterAll(() => svc.close());
 
 const follow = async (kind: string, id: string) => (await readStream(`${svc.base}/${kind}/jobs/${id}/events`, { token })).events;
 

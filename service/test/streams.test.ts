@@ -1,7 +1,7 @@
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { START_FEN as START } from '../src/analysis/position.js';
-import { analysisServices, configureAnalysis, closeAnalysis } from '../src/analysis/services.js';
+import { analysisServices, configureAnalysis } from '../src/analysis/services.js';
 import { readStream } from './sse-client.js';
 import { PGN_SIMPLE, startService, type TestService } from './support/service.js';
 
@@ -25,10 +25,7 @@ beforeAll(async () => {
   token = await svc.signUp('owner@example.com');
   userId = svc.userId(token);
 });
-afterAll(async () => {
-  closeAnalysis(svc.app.context);
-  await svc.close();
-});
+afterAll(() => svc.close());
 
 const events = (url: string, tk = token) => readStream(svc.base + url, { token: tk });
 

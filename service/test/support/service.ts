@@ -2,6 +2,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { closeAnalysis } from '../../src/analysis/services.js';
 import { createApp, type App } from '../../src/app.js';
 import { hashToken } from '../../src/auth/tokens.js';
 import { findTokenOwner } from '../../src/data/users.js';
@@ -34,6 +35,7 @@ export interface TestService {
   signUp(email?: string, password?: string): Promise<string>;
   /** The id of the account a token belongs to. */
   userId(token: string): string;
+  /** Stops the service and its engines and removes its database. */
   close(): Promise<void>;
 }
 
@@ -75,6 +77,8 @@ export async function startService(
     },
     userId: (token) => findTokenOwner(db, hashToken(token))!.user.id,
     async close() {
+      // The engines started for the service's analyses end with it.
+      closeAnalysis(app.context);
       await app.close();
       db.close();
       rmSync(dir, { recursive: true, force: true });
