@@ -1,7 +1,7 @@
 import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse, StockfishResult } from '../api/wire/analysis';
 import { createAppStore } from '../store';
 import type { BoardState } from '../store/types';
-import { createAnalysisController, backoffDelay, GAME_AFTER_FIRST_LOOK_MAX_MS, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
+import { createAnalysisController, backoffDelay, GAME_AFTER_FIRST_LOOK_MAX_MS, GAME_RETRY_MS, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
 
 const FEN_A = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1';
 const FEN_B = 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2';
@@ -513,6 +513,35 @@ describe('game analysis', () => {
     expect(h.gameCalls).toEqual([]);
     expect(h.positionCalls).toEqual([FEN_A]);
     expect(h.store.getState().gameAnalysisReadiness).toBe('idle');
+  });
+
+  it('asks a failed game analysis once more after 2 s, then again only once the service answers again', async () => {
+    const h = looked({ pgn: PGN });
+    h.gameAnswers.push(new Error('Request failed'), new Error('Request failed'));
+    h.start();
+    await flush();
+    expect(h.gameCalls).toEqual([PGN]);
+    expect(h.store.getState().gameAnalysisReadiness).toBe('idle');
+    await vi.advanceTimersByTimeAsync(GAME_RETRY_MS - 1);
+    expect(h.gameCalls).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(h.gameCalls).toHaveLength(2);
+    // The second failure waits for a sign that the service is back: no more asks in the meantime.
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(h.gameCalls).toHaveLength(2);
+
+    // The position's analysis fails, then succeeds: the game is asked for once more, and its stream fails.
+    h.positionAnswers.push(new Error('a'), new Error('b'));
+    h.moveTo(FEN_B);
+    await settle();
+    expect(h.store.getState().analysisFailing).toBe(true);
+    await vi.advanceTimersByTimeAsync(1000);
+    h.open().find((s) => s.relayId.startsWith('pos-'))!.send({ type: 'stockfish', eval: stockfish(FEN_B) });
+    await flush();
+    expect(h.gameCalls).toEqual([PGN, PGN, PGN]);
+    h.open().find((s) => s.relayId.startsWith('game-'))!.send({ type: 'error', message: 'Game analysis failed' });
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(h.gameCalls).toHaveLength(3);
   });
 
   it('follows the last job as "game-axis2-" when a cached game still lacks its key positions', async () => {

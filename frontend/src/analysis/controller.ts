@@ -24,6 +24,8 @@ export const TRIGGER_DELAY_MS = 250;
  * service's engines, and the position is what the user looks at first), at most this long.
  */
 export const GAME_AFTER_FIRST_LOOK_MAX_MS = 5_000;
+/** A failed game analysis is asked for once more after this pause (a passing fault). */
+export const GAME_RETRY_MS = 2_000;
 const BACKOFF_FIRST_MS = 1_000;
 const BACKOFF_MAX_MS = 30_000;
 
@@ -98,6 +100,11 @@ export function createAnalysisController(
   /** A game analysis waiting for the position's first evaluation, and its time limit. */
   let gameQueued = false;
   let gameQueueTimer: Timer | null = null;
+  /** The game text whose analysis failed last, asked for again once the service answers again. */
+  let failedGameText: string | null = null;
+  /** The game text that had its one quick retry; a success gives it another. */
+  let quickRetried: string | null = null;
+  let gameRetryTimer: Timer | null = null;
 
   let disposed = false;
 
@@ -129,7 +136,11 @@ export function createAnalysisController(
 
   function succeeded(): void {
     failures = 0;
-    if (state().analysisFailing) store.setState({ analysisFailing: false });
+    if (state().analysisFailing) {
+      store.setState({ analysisFailing: false });
+      // The service answers again: a game analysis lost meanwhile is asked for again.
+      retryFailedGame();
+    }
     if (backoffTimer) clearTimeout(backoffTimer);
     backoffTimer = null;
   }
@@ -307,6 +318,7 @@ export function createAnalysisController(
   }
 
   function showGame(entry: GameCacheEntry): void {
+    quickRetried = null;
     store.setState({ gameAnalysisReadiness: 'done', gameAnalysisResult: entry.result });
     cacheQuickDone(entry.result);
   }
@@ -347,11 +359,30 @@ export function createAnalysisController(
         break;
       case 'error':
         releaseGameStream();
-        state().setGameAnalysisReadiness('idle');
+        gameFailed(text);
         break;
       default:
         break;
     }
+  }
+
+  function retryFailedGame(): void {
+    if (gameRetryTimer) clearTimeout(gameRetryTimer);
+    gameRetryTimer = null;
+    const text = failedGameText;
+    failedGameText = null;
+    if (disposed || text === null || gameCache.has(text) || state().boardState?.pgn?.trim() !== text) return;
+    void startGame();
+  }
+
+  /** A game analysis that failed is asked for once more soon, and again when the service comes back. */
+  function gameFailed(text: string): void {
+    state().setGameAnalysisReadiness('idle');
+    failedGameText = text;
+    if (quickRetried === text) return;
+    quickRetried = text;
+    if (gameRetryTimer) clearTimeout(gameRetryTimer);
+    gameRetryTimer = setTimeout(retryFailedGame, GAME_RETRY_MS);
   }
 
   /** Waits for the key positions of a game shown from the cache (no watchdog on this path). */
@@ -424,7 +455,7 @@ export function createAnalysisController(
       }, GAME_WATCHDOG_MS);
     } catch {
       if (disposed || gen !== gameGen) return;
-      state().setGameAnalysisReadiness('idle');
+      gameFailed(text);
     }
   }
 
@@ -558,6 +589,8 @@ export function createAnalysisController(
       gameQueueTimer = null;
       if (backoffTimer) clearTimeout(backoffTimer);
       backoffTimer = null;
+      if (gameRetryTimer) clearTimeout(gameRetryTimer);
+      gameRetryTimer = null;
     },
   };
 }
