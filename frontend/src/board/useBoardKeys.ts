@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { TreePoint } from '../chess';
 import { useAppStore } from '../store';
 import { useContinuationChoice } from './continuationChoice';
+import { noteKeyUp, noteStepKeyDown } from './heldKeys';
 import { continuations, keyAction, keysBelongTo } from './keyboardMap';
 
 export interface BoardKeyOptions {
@@ -64,6 +65,7 @@ export function useBoardKeys({ onToggleAnalysis }: BoardKeyOptions): { helpShown
       event.preventDefault();
       switch (action.kind) {
         case 'go': {
+          noteStepKeyDown();
           const step = () => goTo(action.point);
           if (!drawing) take(step);
           // A held key's repeats wait for nothing; a separate press is kept for the next frame.
@@ -93,8 +95,11 @@ export function useBoardKeys({ onToggleAnalysis }: BoardKeyOptions): { helpShown
       }
     });
     document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keyup', noteKeyUp);
     return () => {
       document.removeEventListener('keydown', onKeyDown);
+      document.removeEventListener('keyup', noteKeyUp);
+      noteKeyUp();
       unsubscribe();
       if (frame) cancelAnimationFrame(frame);
     };
