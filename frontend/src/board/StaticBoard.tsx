@@ -4,10 +4,8 @@ import { TouchBackend } from 'react-dnd-touch-backend';
 import type { Orientation } from '../store/types';
 import { usableFen } from './boardPosition';
 import { drawnSquares, type DrawnSquare } from './boardSquares';
+import { DRAG_CONTEXT, DRAG_OPTIONS } from './dragContext';
 import './board.css';
-
-// The widget's pieces need a drag context; these are never dragged, so they get one of their own.
-const DRAG_CONTEXT = { window: typeof window === 'undefined' ? undefined : window };
 
 interface StaticBoardProps {
   fen: string;
@@ -24,7 +22,8 @@ export function StaticBoard({ fen, orientation = 'white', width }: StaticBoardPr
   const squares = useMemo(() => drawnSquares(usableFen(fen), orientation), [fen, orientation]);
   const size = width / 8;
   return (
-    <ChessboardDnDProvider backend={TouchBackend} context={DRAG_CONTEXT}>
+    // The widget's pieces need the drag context of the page's boards, though these are never dragged.
+    <ChessboardDnDProvider backend={TouchBackend} context={DRAG_CONTEXT} options={DRAG_OPTIONS}>
       <div className="static-board" style={{ width, height: width, fontSize: width / 48 }}>
         {squares.map((square) => (
           <Square key={square.square} {...square} size={size} />
