@@ -93,7 +93,8 @@ try {
   const limit = 2 * percentile(floor.frames, 0.95);
   console.log(
     `longest frame ${Math.max(...shown.frames).toFixed(1)} ms; analysis jobs per hold ${shown.jobs.map((j) => j.length).join(' / ')} ` +
-      `(goal: no frame longer than 2 × the floor's p95 = ${limit.toFixed(1)} ms; one analysis job at the end)`,
+      `(goal: no frame longer than 2 × the floor's p95 = ${limit.toFixed(1)} ms; one analysis job at the end, ` +
+      'none when the hold ends on a position already analysed in full)',
   );
 } finally {
   await stop();

@@ -1,5 +1,6 @@
 import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse, StockfishResult } from '../api/wire/analysis';
 import { createAppStore } from '../store';
+import { HELD_KEY_GAP_MS, noteKeyUp, noteStepKeyDown } from '../board/heldKeys';
 import type { BoardState } from '../store/types';
 import { createAnalysisController, backoffDelay, GAME_AFTER_FIRST_LOOK_MAX_MS, GAME_RETRY_MS, TRIGGER_DELAY_MS, type AnalysisServices } from './controller';
 
@@ -94,7 +95,12 @@ const flush = () => vi.advanceTimersByTimeAsync(0);
 const settle = () => vi.advanceTimersByTimeAsync(TRIGGER_DELAY_MS);
 
 beforeEach(() => vi.useFakeTimers());
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  // No key stays held for the next test.
+  noteStepKeyDown(Number.NEGATIVE_INFINITY);
+  noteKeyUp();
+  vi.useRealTimers();
+});
 
 describe('position readiness', () => {
   // Each row: the start answers (an Error for a failed start), then steps on the open stream:
@@ -340,6 +346,31 @@ describe('position analysis', () => {
     // A late result of the first job is not shown for the position reached.
     first.send({ type: 'stockfish', eval: stockfish(FEN_A) });
     expect(h.store.getState().stockfishResult).toBeNull();
+  });
+
+  it('a held key stepping slower than the board rests holds the start back until it stops, then asks once', async () => {
+    const h = setup();
+    h.start();
+    await flush();
+    const passed = [FEN_B, 'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3', FEN_B];
+    for (const fen of passed) {
+      noteStepKeyDown();
+      h.moveTo(fen);
+      // Frames drawn slowly: more than the rest a click waits for passes between steps.
+      await vi.advanceTimersByTimeAsync(TRIGGER_DELAY_MS + 100);
+      expect(h.positionCalls).toEqual([FEN_A]);
+    }
+    // The key is still down: its repeats could go on.
+    await vi.advanceTimersByTimeAsync(HELD_KEY_GAP_MS - TRIGGER_DELAY_MS - 200);
+    expect(h.positionCalls).toEqual([FEN_A]);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(h.positionCalls).toEqual([FEN_A, FEN_B]);
+    // A single press and release waits only as long as a click.
+    noteStepKeyDown();
+    h.moveTo(FEN_A);
+    noteKeyUp();
+    await settle();
+    expect(h.positionCalls).toEqual([FEN_A, FEN_B, FEN_A]);
   });
 
   it('a deeply analysed position reached while stepping cancels the start waiting for the board to rest', async () => {

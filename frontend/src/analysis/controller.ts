@@ -4,6 +4,7 @@
 import type { StoreApi } from 'zustand';
 import { analysisEventsPath, gameAnalysisEventsPath, startAnalysis, startGameAnalysis } from '../api/endpoints';
 import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartResponse } from '../api/wire/analysis';
+import { heldKeyWait } from '../board/heldKeys';
 import { fenKey } from '../chess';
 import type { AppState } from '../store/types';
 import { getJobStream, type JobEventHandler, type Unsubscribe } from '../streams';
@@ -16,7 +17,8 @@ export const POSITION_WATCHDOG_MS = 60_000;
 export const GAME_WATCHDOG_MS = 300_000;
 /**
  * A position the board only passes through (stepping through a game) is not analysed: after a
- * move the start waits this long for the board to settle. The first position starts at once.
+ * move the start waits this long for the board to settle, and as long again after a held key's
+ * last repeat. The first position starts at once.
  */
 export const TRIGGER_DELAY_MS = 250;
 /**
@@ -469,10 +471,16 @@ export function createAnalysisController(
     cancelScheduledStart();
     releasePositionStream();
     positionGen += 1;
-    scheduledStart = setTimeout(() => {
+    const startWhenSettled = () => {
+      const held = heldKeyWait(TRIGGER_DELAY_MS);
+      if (held > 0) {
+        scheduledStart = setTimeout(startWhenSettled, held);
+        return;
+      }
       scheduledStart = null;
       void startPosition(keepReadiness);
-    }, TRIGGER_DELAY_MS);
+    };
+    scheduledStart = setTimeout(startWhenSettled, TRIGGER_DELAY_MS);
   }
 
   function startQueuedGame(): void {

@@ -4,6 +4,7 @@ import { TouchBackend } from 'react-dnd-touch-backend';
 import type { Arrow as WidgetArrow, CustomSquareStyles, Square } from 'react-chessboard/dist/chessboard/types';
 import { BoardControls } from './BoardControls';
 import { BoardErrorGuard } from './BoardErrorGuard';
+import { DRAG_CONTEXT, DRAG_OPTIONS } from './dragContext';
 import { pgnMainLine, usableFen } from './boardPosition';
 import { navigationTargets } from './navigation';
 import { PromotionChooser } from './PromotionChooser';
@@ -18,12 +19,6 @@ const SELECTED_SQUARE = { background: 'rgba(255, 235, 59, 0.45)' };
 const TARGET_SQUARE = { background: 'radial-gradient(circle, rgba(0, 0, 0, 0.28) 20%, transparent 22%)' };
 const TARGET_CAPTURE = { background: 'radial-gradient(circle, transparent 58%, rgba(0, 0, 0, 0.28) 60%)' };
 const SQUARE = /^[a-h][1-8]$/;
-// Pieces follow the pointer's own events rather than the web view's native drag and drop,
-// which starts only from a physical mouse: a drag by automation or a pen moves them too.
-// The widget keeps one drag manager per context, made by the first board drawn there; the
-// boards here get a context of their own, so other boards of the page cannot choose for them.
-const DRAG_OPTIONS = { enableMouseEvents: true };
-const DRAG_CONTEXT = { window: typeof window === 'undefined' ? undefined : window };
 
 function widgetArrows(arrows: readonly Arrow[] = [], hoverArrows: readonly Arrow[] = []): WidgetArrow[] {
   return [...arrows, ...hoverArrows]

@@ -20,8 +20,12 @@ export const MoveCell = memo(function MoveCell({ move, mark }: Props) {
   const chosen = useIsChosen(move.nodeId, move.moveIndex);
   const cell = useRef<HTMLSpanElement>(null);
   useEffect(() => {
+    if (!active) return;
+    // In the frame about to be drawn, whose layout it then shares, rather than now: a layout
+    // forced here would be thrown away by the board's redraw that follows the step.
     // Not every engine implements the smooth form.
-    if (active) cell.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
+    const frame = requestAnimationFrame(() => cell.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest', behavior: 'smooth' }));
+    return () => cancelAnimationFrame(frame);
   }, [active]);
   return (
     <span

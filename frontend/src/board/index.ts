@@ -1,6 +1,7 @@
 export { BoardView } from './BoardView';
 export { AnalysisBoard } from './AnalysisBoard';
 export { BoardSnapshot } from './BoardSnapshot';
+export { StaticBoard } from './StaticBoard';
 export { MoveList } from './MoveList';
 export { KeyPositionBadge } from './KeyPositionBadge';
 export { queueForFrame, useFrameTurn } from './frameTurn';

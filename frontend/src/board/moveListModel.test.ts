@@ -98,6 +98,15 @@ describe('variation memory', () => {
     expect([...rememberVariations(first, loaded, index, 1).collapsed]).toEqual([]);
   });
 
+  it('keeps the same sets when leaving an open variation changes none of them, so the blocks need no redraw', () => {
+    const index = indexTree(loaded);
+    const inside = rememberVariations(rememberVariations(EMPTY_MEMORY, loaded, index, 0), loaded, index, 1);
+    const back = rememberVariations(inside, loaded, index, 0);
+    expect(back).not.toBe(inside);
+    expect(back.collapsed).toBe(inside.collapsed);
+    expect(back.seen).toBe(inside.seen);
+  });
+
   it('shows a variation played on the board open, and keeps a fold the user made there', () => {
     const start = rememberVariations(EMPTY_MEMORY, loaded, indexTree(loaded), 0);
     const played = playMoveAt(loaded, 0, -1, 'd4')!;

@@ -3,6 +3,7 @@ import type { TreePoint } from '../chess';
 import { useAppStore } from '../store';
 import { useContinuationChoice } from './continuationChoice';
 import { keysBelongTo } from '../dialogs';
+import { noteKeyUp, noteStepKeyDown } from './heldKeys';
 import { continuations, keyAction } from './keyboardMap';
 
 export interface BoardKeyOptions {
@@ -65,6 +66,7 @@ export function useBoardKeys({ onToggleAnalysis }: BoardKeyOptions): { helpShown
       event.preventDefault();
       switch (action.kind) {
         case 'go': {
+          noteStepKeyDown();
           const step = () => goTo(action.point);
           if (!drawing) take(step);
           // A held key's repeats wait for nothing; a separate press is kept for the next frame.
@@ -94,8 +96,11 @@ export function useBoardKeys({ onToggleAnalysis }: BoardKeyOptions): { helpShown
       }
     });
     document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keyup', noteKeyUp);
     return () => {
       document.removeEventListener('keydown', onKeyDown);
+      document.removeEventListener('keyup', noteKeyUp);
+      noteKeyUp();
       unsubscribe();
       if (frame) cancelAnimationFrame(frame);
     };

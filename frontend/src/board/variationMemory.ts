@@ -35,7 +35,13 @@ export function rememberVariations(memory: VariationMemory, tree: MoveTree | nul
   const entered = index ? topVariation(index, activeNodeId) : null;
   const wasNew = entered !== null && !memory.seen.has(entered);
   if (entered !== null && (activeNodeId !== memory.activeNodeId || wasNew)) collapsed.delete(entered);
-  return { tree, activeNodeId, seen, collapsed };
+  // Unchanged sets keep their identity: a step into or out of a line that is already open
+  // redraws none of the list's blocks.
+  return { tree, activeNodeId, seen: sameOr(memory.seen, seen), collapsed: sameOr(memory.collapsed, collapsed) };
+}
+
+function sameOr(old: ReadonlySet<number>, next: ReadonlySet<number>): ReadonlySet<number> {
+  return old.size === next.size && [...next].every((id) => old.has(id)) ? old : next;
 }
 
 export function toggleVariation(memory: VariationMemory, nodeId: number): VariationMemory {

@@ -114,7 +114,9 @@ describe('layout', () => {
     const move = await screen.findByText('e5');
     expect(screen.queryByTestId('preview-board')).not.toBeInTheDocument();
     fireEvent.mouseEnter(move);
-    expect(screen.getByTestId('preview-board')).toBeInTheDocument();
+    const preview = screen.getByTestId('preview-board');
+    // The position after 1… e5, not the board's.
+    expect(['e5', 'e7', 'e4'].map((square) => preview.querySelector(`[data-square="${square}"] [data-piece]`)?.getAttribute('data-piece') ?? null)).toEqual(['bP', null, 'wP']);
     fireEvent.mouseLeave(move);
     expect(screen.queryByTestId('preview-board')).not.toBeInTheDocument();
     expect(useAppStore.getState().boardState!.activeMoveIndex).toBe(0);

@@ -1,5 +1,5 @@
 import { useMemo, useRef } from 'react';
-import { AnalysisBoard, BoardView, type Arrow } from '../board';
+import { AnalysisBoard, StaticBoard, type Arrow } from '../board';
 import { FileActions } from '../clipboard';
 import { useAppStore } from '../store';
 import { usePointerValue, type PointerValue } from './pointerValue';
@@ -37,7 +37,8 @@ export function MainBoard({ hoverMove, previewFen, size }: MainBoardProps) {
 
 /**
  * The hovered position over the main board. Once shown it stays mounted and is only hidden,
- * so moving the pointer along the move list redraws pieces instead of building a board.
+ * so moving the pointer along the move list redraws only the squares that change. Nothing is
+ * played on it: a plain drawing of the position, much lighter than the coach board's widget.
  */
 function PreviewBoard({ value, width }: { value: PointerValue<string | null>; width: number }) {
   const hovered = usePointerValue(value);
@@ -56,7 +57,7 @@ function PreviewBoard({ value, width }: { value: PointerValue<string | null>; wi
       className={fen ? 'main-board__preview' : 'main-board__preview main-board__preview--hidden'}
       data-testid={fen ? 'preview-board' : undefined}
     >
-      <BoardView fen={shown} orientation={orientation} showNav={false} boardMaxWidth={width} boardWidth={width} />
+      <StaticBoard fen={shown} orientation={orientation} width={width} />
     </div>
   );
 }
