@@ -301,23 +301,24 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
   test('"Back" from the coach view finds the library at the height it was left, its pages still loaded', async () => {
     await scrollToEnd(browser);
     const loaded = await cardCount(browser);
-    const scrollTop = await browser.execute(() => {
+    await browser.execute(() => {
       const page = document.querySelector('.games-page');
       page.scrollTop = Math.round(page.scrollHeight / 3);
+    });
+    const previous = await activeSession(browser);
+    // A card in view, not the active one, opens its game; clicked from the page, so that the
+    // driver does not scroll it into view first.
+    const scrollTop = await browser.execute(() => {
+      const page = document.querySelector('.games-page');
+      const area = page.getBoundingClientRect();
+      const card = [...document.querySelectorAll('.game-card')].find((c) => {
+        const box = c.getBoundingClientRect();
+        return box.top > area.top + 80 && box.bottom < area.bottom && !/Active/i.test(c.innerText);
+      });
+      card.click();
       return page.scrollTop;
     });
     assert.ok(scrollTop > 0, 'the library is scrolled');
-    // A card in view, not the active one, opens its game.
-    const id = await browser.execute(() => {
-      const page = document.querySelector('.games-page').getBoundingClientRect();
-      const card = [...document.querySelectorAll('.game-card')].find((c) => {
-        const box = c.getBoundingClientRect();
-        return box.top > page.top + 80 && box.bottom < page.bottom && !/Active/i.test(c.innerText);
-      });
-      return card.getAttribute('data-game-id');
-    });
-    const previous = await activeSession(browser);
-    await browser.$(`[data-game-id="${id}"]`).click();
     await waitForCoachView(browser, previous);
 
     await browser.$('button[title="Back to your game library"]').click();

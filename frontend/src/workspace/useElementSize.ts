@@ -17,8 +17,11 @@ function contentSize(element: HTMLElement): ElementSize {
   return { width: Math.max(0, box.width - across), height: Math.max(0, box.height - down) };
 }
 
-/** The content size of the element given the returned ref, followed as it resizes; 0 × 0 until measured. */
-export function useElementSize<T extends HTMLElement>(): [(element: T | null) => void, ElementSize] {
+/**
+ * The content size of the element given the returned ref, followed as it resizes; 0 × 0 until
+ * measured. With `atOnce`, it is also measured as the element is attached.
+ */
+export function useElementSize<T extends HTMLElement>({ atOnce = false } = {}): [(element: T | null) => void, ElementSize] {
   const [size, setSize] = useState(UNMEASURED);
   const observer = useRef<ResizeObserver | null>(null);
   const ref = useCallback((element: T | null) => {
@@ -32,10 +35,11 @@ export function useElementSize<T extends HTMLElement>(): [(element: T | null) =>
       if (entry) update(entry.contentRect.width, entry.contentRect.height);
     });
     observer.current.observe(element);
-    // Measured at once as well: the observer reports only at the next frame, and a first frame
-    // drawn for a size of 0 (the wrong layout, say) would be thrown away as soon as it is painted.
+    // The observer reports only at the next frame: a size that picks a layout is measured at
+    // once as well, so that no frame is drawn in the layout of a size of 0 and thrown away.
+    if (!atOnce) return;
     const measured = contentSize(element);
     if (measured.width > 0 || measured.height > 0) update(measured.width, measured.height);
-  }, []);
+  }, [atOnce]);
   return [ref, size];
 }
