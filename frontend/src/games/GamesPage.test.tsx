@@ -365,8 +365,8 @@ describe('returning to the library', () => {
   }
   const go = (where: string) => userEvent.click(screen.getByRole('button', { name: where }));
   const scrollArea = (container: HTMLElement) => container.querySelector<HTMLElement>('.games-page')!;
-
-  it('finds the pages and the height it left when coming back from the workspace, and the first page afresh from elsewhere', async () => {
+  /** The library of pages of 20 games, its first page shown. */
+  async function openTravels() {
     const queries = serveGames((query) => HttpResponse.json(page(Number(query.get('offset')), 20)));
     const { container } = render(
       <MemoryRouter>
@@ -374,6 +374,11 @@ describe('returning to the library', () => {
       </MemoryRouter>,
     );
     await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    return { queries, container };
+  }
+
+  it('finds the pages and the height it left when coming back from the workspace, and the first page afresh from elsewhere', async () => {
+    const { queries, container } = await openTravels();
     showSentinel();
     await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(40));
     scrollArea(container).scrollTop = 1500;
@@ -401,13 +406,7 @@ describe('returning to the library', () => {
   }, 20_000);
 
   it('loads afresh on coming back from the workspace when the filters changed while away', async () => {
-    const queries = serveGames((query) => HttpResponse.json(page(Number(query.get('offset')), 20)));
-    const { container } = render(
-      <MemoryRouter>
-        <Travels />
-      </MemoryRouter>,
-    );
-    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    const { queries } = await openTravels();
     await go('workspace');
     act(() => useAppStore.getState().setGamesFilters({ analyzed: 'no' }));
     await go('library');
