@@ -125,7 +125,6 @@ function installProbe() {
   const original = window.fetch;
   window.fetch = async (input, init) => {
     const url = new URL(typeof input === 'string' ? input : input.url, location.href);
-    const since = () => (marks.t0 === null ? null : performance.now() - marks.t0);
     const entry = { request: `${init?.method ?? 'GET'} ${url.pathname}`, sent: since(), answered: null };
     requests.push(entry);
     try {
@@ -134,6 +133,19 @@ function installProbe() {
       entry.answered = since();
     }
   };
+  const since = () => (marks.t0 === null ? null : performance.now() - marks.t0);
+  // Stretches over 50 ms in which the main thread was busy (gaps between timer beats), until
+  // the first evaluation is drawn.
+  const busy = [];
+  marks.busy = busy;
+  let beat = performance.now();
+  const tick = () => {
+    const now = performance.now();
+    if (marks.t0 !== null && now - beat > 50) busy.push([Math.round(beat - marks.t0), Math.round(now - beat)]);
+    beat = now;
+    if (typeof marks.evaluation !== 'number') setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
   const check = () => {
     if (marks.t0 === null) return;
     const captions = [...document.querySelectorAll('.eval-bar__caption')].map((c) => c.textContent);
@@ -203,7 +215,7 @@ async function measureProgram(pgn) {
     await sleep(9000);
     const relaysLater = openRelays();
     const opened = marks.requests.filter((r) => r.sent !== null);
-    return { evaluation, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened };
+    return { evaluation, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened, busy: marks.busy };
   } finally {
     await browser.deleteSession().catch(() => {});
     await driver.stop();
@@ -233,11 +245,14 @@ if (mode === 'api') {
   const first = (pattern) => program.opened.find((r) => pattern.test(r.request));
   const position = first(/^POST \S*\/analysis\/start$/);
   const game = first(/^POST \S*\/game-analysis\/start$/);
-  const before = program.opened.filter((r) => position && r.sent < position.sent).map((r) => r.request);
+  const before = program.opened
+    .filter((r) => position && r.sent < position.sent)
+    .map((r) => `${r.request.replace(/[0-9a-f-]{36}/, '…')} (${ms(r.sent).trim()} to ${ms(r.answered).trim()})`);
   console.log(
     `program: position analysis asked at ${ms(position?.sent).trim()}, answered at ${ms(position?.answered).trim()}; ` +
       `game analysis asked at ${ms(game?.sent).trim()}; ${before.length} request(s) before: ${before.join(', ')}`,
   );
+  console.log(`program: main thread busy over 50 ms before the first evaluation [start, length]: ${JSON.stringify(program.busy)}`);
   console.log(
     `stepping ${STEPS} positions, one per ${STEP_MS} ms: ${program.started} analysis job(s) started ` +
       `(target: 1, for the position the board rests on; ${STEPS - 1} passed through)`,

@@ -290,4 +290,33 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
     await waitForText(browser, `Active session: ${PLAYER} vs rival0`);
     assert.equal((await cardIds(browser))[0], stored.id, 'the active game leads the grid');
   });
+
+  test('"Back" from the coach view finds the library at the height it was left, its pages still loaded', async () => {
+    await scrollToEnd(browser);
+    const loaded = await cardCount(browser);
+    await browser.execute(() => {
+      const page = document.querySelector('.games-page');
+      page.scrollTop = Math.round(page.scrollHeight / 3);
+    });
+    const previous = await activeSession(browser);
+    // A card in view, not the active one, opens its game; clicked from the page, so that the
+    // driver does not scroll it into view first.
+    const scrollTop = await browser.execute(() => {
+      const page = document.querySelector('.games-page');
+      const area = page.getBoundingClientRect();
+      const card = [...document.querySelectorAll('.game-card')].find((c) => {
+        const box = c.getBoundingClientRect();
+        return box.top > area.top + 80 && box.bottom < area.bottom && !/Active/i.test(c.innerText);
+      });
+      card.click();
+      return page.scrollTop;
+    });
+    assert.ok(scrollTop > 0, 'the library is scrolled');
+    await waitForCoachView(browser, previous);
+
+    await browser.$('button[title="Back to your game library"]').click();
+    await waitFor(() => inLibrary(browser), { what: 'the library' });
+    assert.equal(await cardCount(browser), loaded, 'the pages loaded before are still shown');
+    assert.equal(await browser.execute(() => document.querySelector('.games-page').scrollTop), scrollTop);
+  });
 });

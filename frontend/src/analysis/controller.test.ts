@@ -474,6 +474,38 @@ describe('position analysis', () => {
   });
 });
 
+describe('a start asked for as the session opened', () => {
+  it.each([
+    ['takes it over instead of asking again', 's1', FEN_A, null, 0],
+    ['asks itself for another session', 's0', FEN_A, null, 1],
+    ['asks itself for another position', 's1', FEN_B, null, 1],
+    ['asks itself for another game text', 's1', FEN_A, PGN, 1],
+  ] as const)('%s', async (_name, sessionId, fen, pgn, asked) => {
+    const h = setup();
+    const taken: string[] = [];
+    const early = { sessionId, fen, pgn, answer: Promise.resolve(running('early')) };
+    h.services.takeStarted = (atFen, atPgn, atSession) => {
+      taken.push(atFen);
+      return atSession === early.sessionId && atFen === early.fen && atPgn === early.pgn ? early.answer : null;
+    };
+    h.start();
+    await flush();
+    expect(taken).toEqual([FEN_A]);
+    expect(h.positionCalls).toHaveLength(asked);
+    expect(h.open().map((stream) => stream.relayId)).toEqual([asked ? 'pos-p1' : 'pos-early']);
+  });
+
+  it('retries with a start of its own when the taken-over one failed', async () => {
+    const h = setup();
+    let offered = false;
+    h.services.takeStarted = () => (offered ? null : ((offered = true), Promise.reject(new Error('HTTP 503'))));
+    h.start();
+    await flush();
+    expect(h.positionCalls).toEqual([FEN_A]);
+    expect(h.open().map((stream) => stream.relayId)).toEqual(['pos-p1']);
+  });
+});
+
 describe('game analysis', () => {
   /** A workspace whose position has its first evaluation in the start answer, so the game's analysis follows at once. */
   const looked = (board: Partial<BoardState>) => {

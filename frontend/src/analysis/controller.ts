@@ -8,6 +8,7 @@ import { heldKeyWait } from '../board/heldKeys';
 import { fenKey } from '../chess';
 import type { AppState } from '../store/types';
 import { getJobStream, type JobEventHandler, type Unsubscribe } from '../streams';
+import { positionNeedsAsking, takeEarlyStart } from './earlyStart';
 import { gameTextHasMoves } from './gameText';
 import {
   isRecord, readGameAnalysis, readGameSummary, readKeyPositions, readPositionFeatures, readStockfishResult,
@@ -42,12 +43,15 @@ export interface AnalysisServices {
   startAnalysis(fen: string, pgn: string | null, coachingSessionId: string): Promise<AnalysisStartResponse>;
   startGameAnalysis(pgn: string): Promise<GameAnalysisStartResponse>;
   followJob(path: string, relayId: string, onEvent: JobEventHandler): Promise<Unsubscribe>;
+  /** A start of this very analysis already asked for (as the session opened), taken over once. */
+  takeStarted?(fen: string, pgn: string | null, coachingSessionId: string): Promise<AnalysisStartResponse> | null;
 }
 
 export const serviceAnalysis: AnalysisServices = {
   startAnalysis,
   startGameAnalysis,
   followJob: (path, relayId, onEvent) => getJobStream(path, onEvent, relayId),
+  takeStarted: (fen, pgn, coachingSessionId) => takeEarlyStart(coachingSessionId, fen, pgn),
 };
 
 export interface AnalysisControllerHandle {
@@ -257,7 +261,8 @@ export function createAnalysisController(
       if (inFlight === job.gen) inFlight = null;
     };
     try {
-      const answer = await services.startAnalysis(job.fen, boardState.pgn ?? null, coachingSessionId);
+      const pgn = boardState.pgn ?? null;
+      const answer = await (services.takeStarted?.(job.fen, pgn, coachingSessionId) ?? services.startAnalysis(job.fen, pgn, coachingSessionId));
       if (disposed || job.gen !== positionGen) {
         landed();
         return;
@@ -510,8 +515,9 @@ export function createAnalysisController(
     lastTrigger = { sessionId: coachingSessionId, fen: boardState.fen };
 
     const cached = state().getFenReadiness(boardState.fen);
+    const asking = positionNeedsAsking(state(), boardState.fen);
     const known = showKnownResults(boardState.fen);
-    if (cached === 'full_done' && known) {
+    if (!asking) {
       // Analysed deeply before: shown from the cache, nothing is asked.
       cancelScheduledStart();
       state().setReadiness('full_done');

@@ -348,3 +348,68 @@ describe('starting a session from a card', () => {
     expect(started).toEqual([]);
   });
 });
+
+describe('returning to the library', () => {
+  /** The library on "/games", with buttons that leave it for the workspace or the settings page and come back. */
+  function Travels() {
+    const { path, push, replace } = useRouter();
+    useEffect(() => replace('/games'), [replace]);
+    return (
+      <>
+        <button type="button" onClick={() => push('/')}>workspace</button>
+        <button type="button" onClick={() => push('/settings')}>settings</button>
+        <button type="button" onClick={() => push('/games')}>library</button>
+        {path === '/games' && <GamesPage />}
+      </>
+    );
+  }
+  const go = (where: string) => userEvent.click(screen.getByRole('button', { name: where }));
+  const scrollArea = (container: HTMLElement) => container.querySelector<HTMLElement>('.games-page')!;
+  /** The library of pages of 20 games, its first page shown. */
+  async function openTravels() {
+    const queries = serveGames((query) => HttpResponse.json(page(Number(query.get('offset')), 20)));
+    const { container } = render(
+      <MemoryRouter>
+        <Travels />
+      </MemoryRouter>,
+    );
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    return { queries, container };
+  }
+
+  it('finds the pages and the height it left when coming back from the workspace, and the first page afresh from elsewhere', async () => {
+    const { queries, container } = await openTravels();
+    showSentinel();
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(40));
+    scrollArea(container).scrollTop = 1500;
+    scrollArea(container).dispatchEvent(new Event('scroll'));
+
+    await go('workspace');
+    expect(container.querySelector('.games-page')).toBeNull();
+    await go('library');
+    expect(container.querySelectorAll('.game-card')).toHaveLength(40);
+    expect(scrollArea(container).scrollTop).toBe(1500);
+    expect(screen.getByTestId('games-sentinel')).toBeInTheDocument();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(queries).toEqual(['?limit=20&offset=0', '?limit=20&offset=20']);
+
+    // Paging goes on from where it was.
+    showSentinel();
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(60));
+    expect(queries.at(-1)).toBe('?limit=20&offset=40');
+
+    await go('settings');
+    await go('library');
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    expect(queries.at(-1)).toBe('?limit=20&offset=0');
+    expect(scrollArea(container).scrollTop).toBe(0);
+  }, 20_000);
+
+  it('loads afresh on coming back from the workspace when the filters changed while away', async () => {
+    const { queries } = await openTravels();
+    await go('workspace');
+    act(() => useAppStore.getState().setGamesFilters({ analyzed: 'no' }));
+    await go('library');
+    await waitFor(() => expect(queries).toEqual(['?limit=20&offset=0', '?limit=20&offset=0&analyzed=false']));
+  });
+});

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { Game, Platform } from '../api/wire';
 import { LinkAccountDialog, ownAccounts } from '../accounts';
@@ -8,6 +8,7 @@ import type { GamesFilters } from '../store/types';
 import { AddGameDialog } from './AddGameDialog';
 import { GameCard } from './GameCard';
 import { displayOrder } from './gameValues';
+import { keepLibraryPlace, keptLibraryPlace, placeToResume } from './libraryPlace';
 import type { CardWindow } from './useCardWindow';
 import { useCardWindow } from './useCardWindow';
 import { scrollAreaOf } from './useSeenOnce';
@@ -52,11 +53,12 @@ export function GamesPage() {
 }
 
 function GameLibrary({ token }: { token: string }) {
-  const { push } = useRouter();
+  const { push, previous } = useRouter();
   const games = useAppStore((state) => state.games);
   const isLoading = useAppStore((state) => state.isLoadingGames);
   const hasMore = useAppStore((state) => state.gamesHasMore);
   const filters = useAppStore((state) => state.gamesFilters);
+  const loaded = useAppStore((state) => state.gamesOffset);
   const loadError = useAppStore((state) => state.gamesLoadError);
   const activeSessionId = useAppStore((state) => state.coachingSessionId);
   const userAccounts = useAppStore((state) => state.userAccounts);
@@ -77,14 +79,23 @@ function GameLibrary({ token }: { token: string }) {
   const [error, setError] = useState<string | null>(null);
   const starting = useRef(false);
 
+  // Back from the workspace, the reader finds the list as it was left: the pages already loaded,
+  // at the same height. Any other visit loads the first page afresh.
+  const [resumed] = useState(() => {
+    const { gamesFilters, gamesOffset, games: list } = useAppStore.getState();
+    return placeToResume(keptLibraryPlace(), { token, filters: gamesFilters, loaded: gamesOffset, count: list.length }, previous);
+  });
+  const resumedToken = useRef(resumed ? token : null);
   useEffect(() => {
+    if (resumedToken.current === token) return;
+    resumedToken.current = null;
     void actions.loadGames();
   }, [token, actions]);
 
   const ordered = useMemo(() => displayOrder(games, activeSessionId), [games, activeSessionId]);
   // A library of thousands of cards draws only the rows near the visible part.
   const [grid, setGrid] = useState<HTMLDivElement | null>(null);
-  const cardWindow = useCardWindow(grid, ordered.length);
+  const cardWindow = useCardWindow(grid, ordered.length, resumed?.view ?? null);
   const windowed = cardWindow.columns > 0;
   const firstCard = windowed ? cardWindow.first * cardWindow.columns : 0;
   const drawnGames = useMemo(
@@ -93,8 +104,27 @@ function GameLibrary({ token }: { token: string }) {
   );
   const windowStyle = windowed ? gridWindowStyle(cardWindow, Math.ceil(ordered.length / cardWindow.columns)) : undefined;
   // Cards that have risen once do not rise again when they come back into the drawn rows; a
-  // list loaded afresh (a filter, a refresh) rises anew.
-  const risen = useMemo(() => new Set<string>(), [filters]);
+  // list loaded afresh (a filter, a refresh), which starts empty, rises anew.
+  const risenRef = useRef(resumed?.risen ?? new Set<string>());
+  if (games.length === 0 && risenRef.current.size > 0) risenRef.current = new Set<string>();
+  const risen = risenRef.current;
+
+  // The place the library is left at, kept up to date as the reader scrolls.
+  const scrollArea = useRef<HTMLDivElement>(null);
+  const scrollTop = useRef(resumed?.scrollTop ?? 0);
+  const placeNow = useRef({ filters, loaded, view: cardWindow as CardWindow | null });
+  placeNow.current = { filters, loaded, view: windowed ? cardWindow : null };
+  useLayoutEffect(() => {
+    const area = scrollArea.current;
+    if (!area) return;
+    if (resumed) area.scrollTop = resumed.scrollTop;
+    const onScroll = () => (scrollTop.current = area.scrollTop);
+    area.addEventListener('scroll', onScroll, { passive: true });
+    return () => {
+      area.removeEventListener('scroll', onScroll);
+      keepLibraryPlace({ token, ...placeNow.current, scrollTop: scrollTop.current, risen: risenRef.current });
+    };
+  }, [resumed, token]);
   const accounts = useMemo(() => ownAccounts(userAccounts), [userAccounts]);
   const activeGame = activeSessionId ? games.find((game) => game.session_id === activeSessionId) : undefined;
   const filtered = filters.analyzed !== 'all' || filters.ownership !== 'all' || filters.source !== 'all';
@@ -144,7 +174,7 @@ function GameLibrary({ token }: { token: string }) {
   const setFilter = (change: Partial<GamesFilters>) => void actions.loadGames(change, true);
 
   return (
-    <div className="games-page">
+    <div className="games-page" ref={scrollArea}>
       <header className="games-header chess-grid-bg">
         <div className="games-header__titles">
           <h1 className="games-header__title">Your games</h1>

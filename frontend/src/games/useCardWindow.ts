@@ -33,17 +33,22 @@ function measureGrid(grid: HTMLElement, area: Element | null): (GridMeasure & { 
 /**
  * Which rows of a card grid to draw: those near the visible part of its scroll area. The grid
  * keeps its full height (the caller pads it by the rows left out), so the scroll bar, the
- * sentinel after the grid and the scroll position behave as with every card drawn.
+ * sentinel after the grid and the scroll position behave as with every card drawn. `resumed`,
+ * the window of the same list when it was last shown, is drawn first, so a return to it starts
+ * at its full height with the rows it left on.
  */
-export function useCardWindow(grid: HTMLElement | null, count: number): CardWindow {
+export function useCardWindow(grid: HTMLElement | null, count: number, resumed: CardWindow | null = null): CardWindow {
   const windowed = count >= MIN_WINDOWED_CARDS;
-  const [view, setView] = useState<CardWindow>({ first: 0, last: count, columns: 0, rowHeight: 0, gap: 0 });
+  const [view, setView] = useState<CardWindow>(() =>
+    windowed && resumed && resumed.columns > 0 ? resumed : { first: 0, last: count, columns: 0, rowHeight: 0, gap: 0 },
+  );
+  const [resumedRowHeight] = useState(() => (windowed && resumed ? resumed.rowHeight : 0));
 
   useEffect(() => {
     if (!grid || !windowed) return setView((old) => (old.columns === 0 && old.last === count ? old : { first: 0, last: count, columns: 0, rowHeight: 0, gap: 0 }));
     const area = scrollAreaOf(grid);
     let frame = 0;
-    let rowHeight = 0;
+    let rowHeight = resumedRowHeight;
     const update = () => {
       frame = 0;
       const measure = measureGrid(grid, area);
@@ -68,7 +73,7 @@ export function useCardWindow(grid: HTMLElement | null, count: number): CardWind
       resize?.disconnect();
       if (frame) cancelAnimationFrame(frame);
     };
-  }, [grid, count, windowed]);
+  }, [grid, count, windowed, resumedRowHeight]);
 
   return view;
 }

@@ -3,6 +3,8 @@ import { createContext, useCallback, useContext, useMemo, useState, type ReactNo
 // In-memory history: navigation exists only inside the page.
 export interface Router {
   path: string;
+  /** The path shown before the current one, or null at the start of the history. */
+  previous: string | null;
   push(path: string): void;
   replace(path: string): void;
   /** Starts a new history holding only `path`. */
@@ -18,7 +20,7 @@ export function MemoryRouter({ children }: { children: ReactNode }) {
   const replace = useCallback((path: string) => setEntries((current) => [...current.slice(0, -1), path]), []);
   const reset = useCallback((path: string) => setEntries([path]), []);
   const router = useMemo<Router>(
-    () => ({ path: entries[entries.length - 1], push, replace, reset }),
+    () => ({ path: entries[entries.length - 1], previous: entries[entries.length - 2] ?? null, push, replace, reset }),
     [entries, push, replace, reset],
   );
   return <RouterContext.Provider value={router}>{children}</RouterContext.Provider>;

@@ -96,6 +96,18 @@ describe('layout', () => {
     }
   });
 
+  it('takes the layout of the width it has when first drawn, before the size observer reports', () => {
+    const box = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      return new DOMRect(0, 0, this.classList.contains('coach-workspace__area') ? 1300 : 0, 700);
+    });
+    try {
+      openWorkspace();
+      expect(layout()).toBe('wide');
+    } finally {
+      box.mockRestore();
+    }
+  });
+
   it('the narrow Board tab shows the board with its linear move list; the medium layout shows Coach instead', async () => {
     openWorkspace();
     await userEvent.click(screen.getByRole('tab', { name: 'Board' }));

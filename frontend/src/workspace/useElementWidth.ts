@@ -1,7 +1,7 @@
 import { useElementSize } from './useElementSize';
 
-/** The content width of the element given the returned ref, followed as it resizes; 0 until measured. */
+/** The content width of the element given the returned ref, measured as it is attached and followed as it resizes. */
 export function useElementWidth<T extends HTMLElement>(): [(element: T | null) => void, number] {
-  const [ref, size] = useElementSize<T>();
+  const [ref, size] = useElementSize<T>({ atOnce: true });
   return [ref, size.width];
 }

@@ -1,6 +1,6 @@
 import { http, HttpResponse } from 'msw';
 import type { CoachingSession, ConversationThread, Game, StoredChatMessage } from '../../api/wire';
-import { START_FEN } from '../../chess';
+import { START_FEN, fenKey } from '../../chess';
 import { handleAnalyzeLink } from '../../shell/deepLinks';
 import { ACTIVE_COACHING_SESSION_KEY, ACTIVE_THREAD_KEY, useAppStore } from '../../store';
 import { setupAppTest } from '../../test/appTest';
@@ -192,6 +192,35 @@ describe('resumeCoachingSession', () => {
       http.patch(apiUrl('/coaching-sessions/:id'), async ({ params }) => HttpResponse.json(session({ id: String(params.id), name: 'patched' }))),
     );
   }
+
+  it.each<[string, { readiness?: Record<string, 'full_done'>; results?: Record<string, { stockfish: null; features: null }> }, number]>([
+    ['asks at once for the analysis of the position it shows', {}, 1],
+    ['asks nothing for a position analysed deeply with its results kept', { readiness: { [FEN_E4]: 'full_done' }, results: { [FEN_E4]: { stockfish: null, features: null } } }, 0],
+  ])('%s, before the board is shown', async (_name, caches, asked) => {
+    serveResume();
+    server.use(http.post(apiUrl('/analysis/start'), () => HttpResponse.json({ job_id: 'j1', status: 'running', results: {} })));
+    const seen = recordRequests();
+    // What happens first: the request for the analysis, or the board in the store.
+    const order: string[] = [];
+    const unsubscribe = useAppStore.subscribe((now, before) => void (now.boardState !== before.boardState && order.push('board')));
+    const realFetch = globalThis.fetch;
+    const spy = vi.spyOn(globalThis, 'fetch').mockImplementation((input, init) => {
+      if (String(input instanceof Request ? input.url : input).endsWith('/analysis/start')) order.push('ask');
+      return realFetch(input, init);
+    });
+    const keyed = <T,>(cache: Record<string, T> = {}) => Object.fromEntries(Object.entries(cache).map(([fen, v]) => [fenKey(fen), v]));
+    useAppStore.setState({ boardState: null, fenReadinessCache: keyed(caches.readiness), positionResultCache: keyed(caches.results) });
+    try {
+      await state().resumeCoachingSession(session({ root_pgn: GAME_PGN, traversed_fens: [FEN_E4] }));
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    } finally {
+      spy.mockRestore();
+      unsubscribe();
+    }
+    const starts = seen.filter((entry) => entry.call === 'POST /analysis/start');
+    expect(starts.map((entry) => entry.body)).toEqual(asked ? [{ fen: FEN_E4, pgn: GAME_PGN, coaching_session_id: 'cs1' }] : []);
+    expect(order).toEqual(asked ? ['ask', 'board'] : ['board']);
+  });
 
   it('shows the last visited position with the cursor at the root and the latest thread', async () => {
     serveResume();

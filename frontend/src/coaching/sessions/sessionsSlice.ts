@@ -9,6 +9,7 @@ import {
   updateCoachingSession,
 } from '../../api/endpoints';
 import type { CoachingSession, Game } from '../../api/wire';
+import { positionNeedsAsking, startPositionEarly } from '../../analysis/earlyStart';
 import {
   ACTIVE_COACHING_SESSION_KEY,
   ACTIVE_THREAD_KEY,
@@ -83,6 +84,7 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
       writeLocalKey(ACTIVE_COACHING_SESSION_KEY, session.id);
       writeLocalKey(ACTIVE_THREAD_KEY, threadId);
       dropPendingAnswer();
+      startPositionEarly(session.id, fen, sessionPgn);
       set((state) => ({
         boardState: sessionBoard(fen, sessionPgn, orientation),
         ...EMPTY_CONVERSATION,
@@ -131,6 +133,7 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
         .catch(() => undefined);
 
       dropPendingAnswer();
+      if (positionNeedsAsking(get(), shownFen)) startPositionEarly(session.id, shownFen, sessionPgn);
       set((state) => ({
         boardState: sessionBoard(shownFen, sessionPgn, orientation),
         coachingSessionId: session.id,
