@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import type { AnnotatedMove } from '../api/wire/analysis';
 import {
   areaPolygon, GRAPH_HEIGHT, GRAPH_MIDDLE, GRAPH_WIDTH, graphPoints, MIN_GRAPH_POINTS, phaseLines, pointAtFraction,
@@ -13,13 +13,32 @@ export interface EvalGraphProps {
   onSelect?(halfMove: number): void;
 }
 
+const NO_TRANSITIONS: readonly { half_move: number }[] = [];
 const QUALITY_DOT: Record<string, string> = { blunder: '#e53935', mistake: '#f5a623' };
 
 /** The evaluation over the whole game; pointing at it picks a move. */
-export function EvalGraph({ moves, transitions = [], currentHalfMove = null, onHover, onSelect }: EvalGraphProps) {
+export function EvalGraph({ moves, transitions = NO_TRANSITIONS, currentHalfMove = null, onHover, onSelect }: EvalGraphProps) {
   const [hovered, setHovered] = useState<number | null>(null);
   const frame = useRef<HTMLDivElement>(null);
-  const points = graphPoints(moves);
+  const points = useMemo(() => graphPoints(moves), [moves]);
+  // The curve and its marks change only with the game: a step moves the marker alone.
+  const drawing = useMemo(() => {
+    const polygon = areaPolygon(points);
+    return (
+      <>
+        <polygon points={polygon} className="eval-graph__area eval-graph__area--white" clipPath="url(#eval-graph-upper)" />
+        <polygon points={polygon} className="eval-graph__area eval-graph__area--black" clipPath="url(#eval-graph-lower)" />
+        <line x1="0" y1={GRAPH_MIDDLE} x2={GRAPH_WIDTH} y2={GRAPH_MIDDLE} className="eval-graph__middle" strokeWidth={0.5} />
+        {phaseLines(points, transitions).map((x) => (
+          <line key={x} x1={x} y1="0" x2={x} y2={GRAPH_HEIGHT} className="eval-graph__phase" strokeWidth={0.5} strokeDasharray="2 2" opacity={0.5} />
+        ))}
+        <polyline points={points.map((p) => `${p.x},${p.y}`).join(' ')} fill="none" className="eval-graph__curve" strokeWidth={0.8} />
+        {points.map((p) =>
+          QUALITY_DOT[p.quality] ? <circle key={p.halfMove} cx={p.x} cy={p.y} r={1.5} fill={QUALITY_DOT[p.quality]} /> : null,
+        )}
+      </>
+    );
+  }, [points, transitions]);
   if (points.length < MIN_GRAPH_POINTS) return <p className="eval-graph__empty">Eval graph loads after analysis</p>;
 
   const indexAt = (clientX: number) => {
@@ -29,7 +48,6 @@ export function EvalGraph({ moves, transitions = [], currentHalfMove = null, onH
   };
   const current = points.find((p) => p.halfMove === currentHalfMove);
   const pointed = hovered === null ? null : points[hovered];
-  const polygon = areaPolygon(points);
 
   return (
     <div
@@ -58,16 +76,7 @@ export function EvalGraph({ moves, transitions = [], currentHalfMove = null, onH
             <rect x="0" y={GRAPH_MIDDLE} width={GRAPH_WIDTH} height={GRAPH_HEIGHT - GRAPH_MIDDLE} />
           </clipPath>
         </defs>
-        <polygon points={polygon} className="eval-graph__area eval-graph__area--white" clipPath="url(#eval-graph-upper)" />
-        <polygon points={polygon} className="eval-graph__area eval-graph__area--black" clipPath="url(#eval-graph-lower)" />
-        <line x1="0" y1={GRAPH_MIDDLE} x2={GRAPH_WIDTH} y2={GRAPH_MIDDLE} className="eval-graph__middle" strokeWidth={0.5} />
-        {phaseLines(points, transitions).map((x) => (
-          <line key={x} x1={x} y1="0" x2={x} y2={GRAPH_HEIGHT} className="eval-graph__phase" strokeWidth={0.5} strokeDasharray="2 2" opacity={0.5} />
-        ))}
-        <polyline points={points.map((p) => `${p.x},${p.y}`).join(' ')} fill="none" className="eval-graph__curve" strokeWidth={0.8} />
-        {points.map((p) =>
-          QUALITY_DOT[p.quality] ? <circle key={p.halfMove} cx={p.x} cy={p.y} r={1.5} fill={QUALITY_DOT[p.quality]} /> : null,
-        )}
+        {drawing}
         {current && (
           <g data-testid="eval-graph-current">
             <line x1={current.x} y1="0" x2={current.x} y2={GRAPH_HEIGHT} stroke="#5fa8ff" strokeWidth={0.7} opacity={0.9} />

@@ -1,8 +1,7 @@
-import { useMemo } from 'react';
+import { memo, useCallback, useMemo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { ErrorSummary, GameAnalysisResult, GameSummary } from '../api/wire/analysis';
 import { useAppStore } from '../store';
-import type { BoardState } from '../store/types';
 import { AnalyzingIndicator } from './AnalyzingIndicator';
 import { EvalGraph } from './EvalGraph';
 import { gameTextHasMoves } from './gameText';
@@ -52,18 +51,32 @@ function ErrorTable({ summary, perspective }: { summary: Partial<ErrorSummary>; 
   );
 }
 
+const KeyPositionsCard = memo(KeyPositions);
+
+/** The half-move the board shows on the game's main line, or null off it (or without a game). */
+const mainLineHalfMove = (s: { boardState: { pgn?: string | null; activeNodeId: number; activeMoveIndex: number } | null }) =>
+  s.boardState?.pgn && s.boardState.activeNodeId === 0 ? s.boardState.activeMoveIndex + 1 : null;
+
 function GameResultCards({
-  result, board, perspective, onPreviewFen,
-}: { result: GameAnalysisResult; board: BoardState | null; perspective: Perspective; onPreviewFen?(fen: string | null): void }) {
-  const navigateToMove = useAppStore((s) => s.navigateToMove);
+  result, withPgn, perspective, onPreviewFen,
+}: { result: GameAnalysisResult; withPgn: boolean; perspective: Perspective; onPreviewFen?(fen: string | null): void }) {
+  // Read alone, so that a step redraws the graph's marker and nothing else of the cards.
+  const currentHalfMove = useAppStore(mainLineHalfMove);
   const moves = result.annotated_moves;
-  const fenBefore = (halfMove: number) => moves.find((m) => m.half_move === halfMove)?.fen_before ?? null;
+  const fenBefore = useCallback((halfMove: number) => moves.find((m) => m.half_move === halfMove)?.fen_before ?? null, [moves]);
   // Moves the board to the main-line position after `moveIndex` (−1: the start).
-  const goTo = (moveIndex: number, fen: string | null) => {
+  const goTo = useCallback((moveIndex: number, fen: string | null) => {
+    const { boardState: board, navigateToMove } = useAppStore.getState();
     const point = board && mainLinePoint(board.moveTree, board.pgn, moveIndex, fen);
     if (point) navigateToMove(point.nodeId, point.moveIndex);
-  };
-  const withPgn = Boolean(board?.pgn);
+  }, []);
+  const selectKeyPosition = useCallback(
+    (h: number) => {
+      onPreviewFen?.(null);
+      goTo(h - 1, fenBefore(h + 1));
+    },
+    [onPreviewFen, goTo, fenBefore],
+  );
   return (
     <>
       <section className="analysis-card">
@@ -71,20 +84,13 @@ function GameResultCards({
         <ErrorTable summary={result.error_summary ?? {}} perspective={perspective} />
         <EvalGraph
           moves={moves}
-          transitions={result.phase_transitions ?? []}
-          currentHalfMove={withPgn && board?.activeNodeId === 0 ? board.activeMoveIndex + 1 : null}
+          transitions={result.phase_transitions ?? undefined}
+          currentHalfMove={currentHalfMove}
           onHover={withPgn ? (h) => onPreviewFen?.(h === null ? null : fenBefore(h)) : undefined}
           onSelect={withPgn ? (h) => goTo(h - 2, fenBefore(h)) : undefined}
         />
       </section>
-      <KeyPositions
-        result={result}
-        onPreviewFen={onPreviewFen}
-        onSelect={(h) => {
-          onPreviewFen?.(null);
-          goTo(h - 1, fenBefore(h + 1));
-        }}
-      />
+      <KeyPositionsCard result={result} onPreviewFen={onPreviewFen} onSelect={selectKeyPosition} />
     </>
   );
 }
@@ -113,21 +119,20 @@ function SummaryCards({ summary }: { summary: GameSummary }) {
 
 /** What the analysis of the session's game found, or how far it has got. */
 export function GameSummaryPanel({ onPreviewFen, perspective = null }: GameSummaryPanelProps) {
-  const { result, summary, readiness, board } = useAppStore(
+  const { result, summary, readiness, pgn } = useAppStore(
     useShallow((s) => ({
       result: s.gameAnalysisResult,
       summary: s.gameSummary,
       readiness: s.gameAnalysisReadiness,
-      board: s.boardState,
+      pgn: s.boardState?.pgn,
     })),
   );
-  const pgn = board?.pgn;
   const hasPgn = Boolean(pgn);
   // A position alone has no game to analyse: nothing is on its way.
   const hasMoves = useMemo(() => gameTextHasMoves(pgn), [pgn]);
   let content;
   if (result) {
-    content = <GameResultCards result={result} board={board} perspective={perspective} onPreviewFen={onPreviewFen} />;
+    content = <GameResultCards result={result} withPgn={hasPgn} perspective={perspective} onPreviewFen={onPreviewFen} />;
   } else if (summary) {
     content = <SummaryCards summary={summary} />;
   } else if (hasPgn && readiness === 'running') {
