@@ -405,6 +405,17 @@ describe('returning to the library', () => {
     expect(scrollArea(container).scrollTop).toBe(0);
   }, 20_000);
 
+  it('keeps the height it was left at even when the page leaves before its scroll event comes', async () => {
+    const { container } = await openTravels();
+    scrollArea(container).scrollTop = 900;
+    scrollArea(container).dispatchEvent(new Event('scroll'));
+    // Scrolled by script and left in the same task: the web view sends the scroll event a frame later.
+    scrollArea(container).scrollTop = 400;
+    await go('workspace');
+    await go('library');
+    expect(scrollArea(container).scrollTop).toBe(400);
+  });
+
   it('loads afresh on coming back from the workspace when the filters changed while away', async () => {
     const { queries } = await openTravels();
     await go('workspace');

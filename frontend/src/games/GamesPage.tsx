@@ -122,7 +122,9 @@ function GameLibrary({ token }: { token: string }) {
     area.addEventListener('scroll', onScroll, { passive: true });
     return () => {
       area.removeEventListener('scroll', onScroll);
-      keepLibraryPlace({ token, ...placeNow.current, scrollTop: scrollTop.current, risen: risenRef.current });
+      // Read from the page itself while it is still there: its scroll event lags a frame behind.
+      const left = area.isConnected ? area.scrollTop : scrollTop.current;
+      keepLibraryPlace({ token, ...placeNow.current, scrollTop: left, risen: risenRef.current });
     };
   }, [resumed, token]);
   const accounts = useMemo(() => ownAccounts(userAccounts), [userAccounts]);
