@@ -7,6 +7,7 @@ import type { BoardState } from '../store/types';
 import { setupAppTest } from '../test/appTest';
 import { fenAfter } from '../test/trees';
 import { KeyPositionBadge, MoveList } from '.';
+import { HOVER_GAP_MS, HOVER_REST_MS } from './hoverIntent';
 
 setupAppTest();
 
@@ -60,8 +61,11 @@ describe('MoveList', () => {
     expect(board()).toMatchObject({ activeNodeId: 0, activeMoveIndex: 2 });
     expect(activeMove()).toHaveTextContent('e5');
     fireEvent.mouseEnter(move('Bb5'));
+    expect(onHoverFen).not.toHaveBeenCalled();
+    await act(() => new Promise<void>((resolve) => setTimeout(resolve, HOVER_REST_MS + 10)));
     expect(onHoverFen).toHaveBeenLastCalledWith(fenAfter('e4', 'e5', 'Nf3', 'Nc6', 'Bb5'));
     fireEvent.mouseLeave(move('Bb5'));
+    await act(() => new Promise<void>((resolve) => setTimeout(resolve, HOVER_GAP_MS + 10)));
     expect(onHoverFen).toHaveBeenLastCalledWith(null);
   });
 

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { positionAt, rootFenFromPgn } from '../chess';
 import { useAppStore } from '../store';
+import { hoverIntent } from './hoverIntent';
 import { errorKeyPositions } from './keyPositions';
 import { MoveContextMenu, type MoveMenuTarget } from './MoveContextMenu';
 import { MoveFlow } from './MoveFlow';
@@ -35,9 +36,11 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
   const closeMenu = useCallback(() => setMenu(null), []);
   const hoverFen = useRef(onHoverFen);
   hoverFen.current = onHoverFen;
-  const handlers = useMemo<MoveHandlers>(
-    () => ({
-      enter(move) {
+  // The position is worked out only once the pointer rests on a move.
+  const hover = useMemo(
+    () =>
+      hoverIntent<{ nodeId: number; moveIndex: number }>((move) => {
+        if (!move) return hoverFen.current?.(null);
         const current = useAppStore.getState().boardState;
         if (!current?.moveTree || !hoverFen.current) return;
         try {
@@ -45,15 +48,25 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
         } catch {
           // No preview for a tree whose root position cannot be loaded.
         }
+      }),
+    [],
+  );
+  useEffect(() => () => hover.cancel(), [hover]);
+  const handlers = useMemo<MoveHandlers>(
+    () => ({
+      enter: (move) => hover.enter(move),
+      leave: () => hover.leave(),
+      click: (move) => {
+        // A click is not a rest: a preview on its way is dropped, a shown one goes with the step.
+        hover.cancel();
+        useAppStore.getState().navigateToMove(move.nodeId, move.moveIndex);
       },
-      leave: () => hoverFen.current?.(null),
-      click: (move) => useAppStore.getState().navigateToMove(move.nodeId, move.moveIndex),
       menu(event, move) {
         event.preventDefault();
         setMenu({ nodeId: move.nodeId, moveIndex: move.moveIndex, x: event.clientX, y: event.clientY, onRootLine: move.nodeId === 0 });
       },
     }),
-    [],
+    [hover],
   );
 
   const [container, setContainer] = useState<HTMLDivElement | null>(null);

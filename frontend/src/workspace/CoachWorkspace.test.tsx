@@ -8,6 +8,7 @@ import { MemoryRouter, useRouter } from '../shell/router';
 import { ACTIVE_COACHING_SESSION_KEY, normaliseBoardState, useAppStore } from '../store';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
+import { HOVER_GAP_MS, HOVER_REST_MS } from '../board/hoverIntent';
 import { CoachWorkspace } from './CoachWorkspace';
 
 const { bridge } = setupAppTest();
@@ -77,6 +78,8 @@ function openWorkspace(extra = {}) {
 
 const tabNames = () => screen.queryAllByRole('tab').map((tab) => tab.textContent);
 const selectedTab = () => screen.getAllByRole('tab').find((tab) => tab.getAttribute('aria-selected') === 'true')?.textContent;
+/** Lets the pointer rest on what it is over for `ms` (a preview shows after a rest). */
+const restPointer = (ms = HOVER_REST_MS) => act(() => new Promise<void>((resolve) => setTimeout(resolve, ms + 10)));
 const layout = () => document.querySelector('.coach-workspace__area')?.getAttribute('data-layout');
 
 describe('layout', () => {
@@ -126,10 +129,12 @@ describe('layout', () => {
     const move = await screen.findByText('e5');
     expect(screen.queryByTestId('preview-board')).not.toBeInTheDocument();
     fireEvent.mouseEnter(move);
+    await restPointer();
     const preview = screen.getByTestId('preview-board');
     // The position after 1… e5, not the board's.
     expect(['e5', 'e7', 'e4'].map((square) => preview.querySelector(`[data-square="${square}"] [data-piece]`)?.getAttribute('data-piece') ?? null)).toEqual(['bP', null, 'wP']);
     fireEvent.mouseLeave(move);
+    await restPointer(HOVER_GAP_MS);
     expect(screen.queryByTestId('preview-board')).not.toBeInTheDocument();
     expect(useAppStore.getState().boardState!.activeMoveIndex).toBe(0);
   });
@@ -139,6 +144,7 @@ describe('layout', () => {
     resizeWorkspace(600);
     const move = await screen.findByText('e5');
     fireEvent.mouseEnter(move);
+    await restPointer();
     expect(screen.getByTestId('preview-board')).toBeInTheDocument();
     fireEvent.click(move);
     expect(useAppStore.getState().boardState!.activeMoveIndex).toBe(2);
@@ -146,6 +152,7 @@ describe('layout', () => {
     // Another move under the pointer is previewed again.
     fireEvent.mouseLeave(move);
     fireEvent.mouseEnter(screen.getByText('e4'));
+    await restPointer();
     expect(screen.getByTestId('preview-board')).toBeInTheDocument();
   });
 
