@@ -22,33 +22,36 @@ export function hoverIntent<T>(show: (value: T | null) => void): HoverIntent<T> 
     if (timer !== null) clearTimeout(timer);
     timer = null;
   };
+  const after = (ms: number, run: () => void) => {
+    clear();
+    timer = setTimeout(() => {
+      timer = null;
+      run();
+    }, ms);
+  };
+  const hide = () => {
+    showing = false;
+    show(null);
+  };
   return {
     enter(value) {
-      clear();
-      if (showing) {
-        show(value);
+      if (!showing) {
+        after(HOVER_REST_MS, () => {
+          showing = true;
+          show(value);
+        });
         return;
       }
-      timer = setTimeout(() => {
-        timer = null;
-        showing = true;
-        show(value);
-      }, HOVER_REST_MS);
+      clear();
+      show(value);
     },
     leave() {
       clear();
-      if (!showing) return;
-      timer = setTimeout(() => {
-        timer = null;
-        showing = false;
-        show(null);
-      }, HOVER_GAP_MS);
+      if (showing) after(HOVER_GAP_MS, hide);
     },
     cancel() {
       clear();
-      if (!showing) return;
-      showing = false;
-      show(null);
+      if (showing) hide();
     },
   };
 }
