@@ -4,6 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1
+# The page benchmarks drive the program under automation, which keeps the view composited for
+# WebDriver's screenshots; they measure the drawing a user's program picks on this machine
+# instead: on the CPU where there is no GPU render node.
+if [ -z "${VCC_PAGE_RENDERING:-}" ]; then
+  if compgen -G '/dev/dri/renderD*' >/dev/null; then VCC_PAGE_RENDERING=gpu; else VCC_PAGE_RENDERING=cpu; fi
+fi
+export VCC_PAGE_RENDERING
+echo "page rendering: $VCC_PAGE_RENDERING"
 
 run() {
   echo "== $1"

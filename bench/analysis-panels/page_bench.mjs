@@ -113,6 +113,7 @@ function installProbe() {
   window.__analysisBench = marks;
   const mark = (name) => {
     marks[name] = 'drawing';
+    marks[`${name}InPage`] = performance.now() - marks.t0;
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
       channel.port1.onmessage = () => (marks[name] = performance.now() - marks.t0);
@@ -215,7 +216,7 @@ async function measureProgram(pgn) {
     await sleep(9000);
     const relaysLater = openRelays();
     const opened = marks.requests.filter((r) => r.sent !== null);
-    return { evaluation, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened, busy: marks.busy };
+    return { evaluation, evaluationInPage: marks.evaluationInPage, game: marks.game, keys: marks.keys, started, relaysBefore, relaysSoon, relaysLater, opened, busy: marks.busy };
   } finally {
     await browser.deleteSession().catch(() => {});
     await driver.stop();
@@ -252,6 +253,7 @@ if (mode === 'api') {
     `program: position analysis asked at ${ms(position?.sent).trim()}, answered at ${ms(position?.answered).trim()}; ` +
       `game analysis asked at ${ms(game?.sent).trim()}; ${before.length} request(s) before: ${before.join(', ')}`,
   );
+  console.log(`program: first evaluation in the page at ${ms(program.evaluationInPage).trim()}, on screen at ${ms(program.evaluation).trim()}`);
   console.log(`program: main thread busy over 50 ms before the first evaluation [start, length]: ${JSON.stringify(program.busy)}`);
   console.log(
     `stepping ${STEPS} positions, one per ${STEP_MS} ms: ${program.started} analysis job(s) started ` +

@@ -21,6 +21,7 @@
 #include "shell/dispatcher.h"
 #include "shell/event_name.h"
 #include "shell/open_url.h"
+#include "shell/page_rendering.h"
 #include "shell/shell.h"
 #include "shell/updater.h"
 #include "shell/gtk/page_script.h"
@@ -173,6 +174,7 @@ class GtkShell final : public Shell, public FileDialog {
   void showMessageDialog(const std::string& title, const std::string& message, Reply reply);
   std::optional<std::string> restart();
   void enableAutomation();
+  void applyPageRendering();
   void setWindowIcon();
   static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
@@ -261,6 +263,17 @@ std::optional<std::string> GtkShell::start(const ShellConfig& config) {
   return std::nullopt;
 }
 
+void GtkShell::applyPageRendering() {
+  const char* choice = g_getenv("VCC_PAGE_RENDERING");
+  const auto rendering =
+      choosePageRendering(hasGpuRenderNode(), config_.automation,
+                          choice ? std::optional<std::string_view>(choice) : std::nullopt);
+  if (rendering == PageRendering::Cpu) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+}
+
 std::optional<std::string> GtkShell::run() {
   const WindowConfig& wc = config_.window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -279,6 +292,7 @@ std::optional<std::string> GtkShell::run() {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                        content_, "is-controlled-by-automation", config_.automation, nullptr));
   if (!view_) return std::string("cannot create the web view");
+  applyPageRendering();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
