@@ -7,8 +7,8 @@ import type { AnalysisStartResponse, GameAnalysisResult, GameAnalysisStartRespon
 import { heldKeyWait } from '../board/heldKeys';
 import { fenKey } from '../chess';
 import type { AppState } from '../store/types';
-import { getJobStream, type JobEventHandler, type Unsubscribe } from '../streams';
-import { positionNeedsAsking, takeEarlyStart } from './earlyStart';
+import type { JobEventHandler, Unsubscribe } from '../streams';
+import { followJobOrEarly, positionNeedsAsking, positionRelayId, takeEarlyStart } from './earlyStart';
 import { gameTextHasMoves } from './gameText';
 import {
   isRecord, readGameAnalysis, readGameSummary, readKeyPositions, readPositionFeatures, readStockfishResult,
@@ -50,7 +50,7 @@ export interface AnalysisServices {
 export const serviceAnalysis: AnalysisServices = {
   startAnalysis,
   startGameAnalysis,
-  followJob: (path, relayId, onEvent) => getJobStream(path, onEvent, relayId),
+  followJob: (path, relayId, onEvent) => followJobOrEarly(path, relayId, onEvent),
   takeStarted: (fen, pgn, coachingSessionId) => takeEarlyStart(coachingSessionId, fen, pgn),
 };
 
@@ -282,7 +282,7 @@ export function createAnalysisController(
       if (answer.status === 'p_quick_done') markPosition(job, 'quick_done');
       const release = await services.followJob(
         analysisEventsPath(encodeURIComponent(jobId)),
-        `pos-${jobId}`,
+        positionRelayId(jobId),
         (event) => onPositionEvent(job, event),
       );
       landed();

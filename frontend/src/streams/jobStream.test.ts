@@ -29,6 +29,24 @@ describe('openJobStream', () => {
     });
   });
 
+  it('asks for the three registrations at once, not one after another', async () => {
+    const host = bridge();
+    const listen = host.listen.bind(host);
+    const asked: string[] = [];
+    const held: Array<() => void> = [];
+    host.listen = (name, handler) => {
+      asked.push(name);
+      return new Promise((resolve) => held.push(() => resolve(listen(name, handler))));
+    };
+    const opened = getJobStream('/e', () => undefined, 'j');
+    await settle();
+    expect(asked).toEqual(['sse-event-j', 'sse-done-j', 'sse-error-j']);
+    expect(host.invokes).toEqual([]);
+    for (const answer of held) answer();
+    await opened;
+    expect(host.invokes.map((call) => call.name)).toEqual(['stream_get']);
+  });
+
   it('sends a POST body as its JSON text, an empty token when signed out, and a fresh job id', async () => {
     await postJobStream('/chat/message', { session_id: 'c1', message: 'Why?' }, () => undefined);
     await postJobStream('/chat/message', {}, () => undefined);

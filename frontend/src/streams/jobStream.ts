@@ -1,6 +1,6 @@
 import { API_BASE } from '../api/config';
+import { sessionToken } from '../api/session';
 import { invoke, listen, type Unlisten } from '../bridge';
-import { useAppStore } from '../store';
 
 /** Made by this client when the stream or its relay fails. */
 export interface JobStreamError {
@@ -35,7 +35,7 @@ export async function openJobStream(
   onEvent: JobEventHandler,
   jobId: string = crypto.randomUUID(),
 ): Promise<Unsubscribe> {
-  const token = useAppStore.getState().token ?? '';
+  const token = sessionToken() ?? '';
   const url = API_BASE + path;
   let finished = false;
   const unlistens: Unlisten[] = [];
@@ -43,31 +43,32 @@ export async function openJobStream(
     for (const unlisten of unlistens.splice(0)) void Promise.resolve(unlisten()).catch(() => undefined);
   };
 
-  try {
-    unlistens.push(
-      await listen<{ data: string }>(`sse-event-${jobId}`, (event) => {
-        if (finished) return;
-        try {
-          onEvent(JSON.parse(event.payload.data));
-        } catch {
-          // A line that is not JSON, or a consumer failure, is dropped.
-        }
-      }),
-    );
-    unlistens.push(
-      await listen(`sse-done-${jobId}`, () => {
-        finished = true;
-      }),
-    );
-    unlistens.push(
-      await listen<string>(`sse-error-${jobId}`, (event) => {
-        finished = true;
-        deliver(onEvent, { type: 'error', message: String(event.payload) } satisfies JobStreamError);
-      }),
-    );
-  } catch (error) {
+  // The three registrations go out together: each is a round trip to the host, which waits its
+  // turn behind whatever the page is drawing, and the relay cannot start before all are in.
+  const registrations = [
+    listen<{ data: string }>(`sse-event-${jobId}`, (event) => {
+      if (finished) return;
+      try {
+        onEvent(JSON.parse(event.payload.data));
+      } catch {
+        // A line that is not JSON, or a consumer failure, is dropped.
+      }
+    }),
+    listen(`sse-done-${jobId}`, () => {
+      finished = true;
+    }),
+    listen<string>(`sse-error-${jobId}`, (event) => {
+      finished = true;
+      deliver(onEvent, { type: 'error', message: String(event.payload) } satisfies JobStreamError);
+    }),
+  ];
+  const registered = await Promise.allSettled(registrations);
+  for (const outcome of registered) if (outcome.status === 'fulfilled') unlistens.push(outcome.value);
+  const refused = registered.find((outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected');
+  if (refused) {
+    finished = true;
     stopListening();
-    throw error;
+    throw refused.reason;
   }
 
   const relay =
