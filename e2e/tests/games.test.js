@@ -181,9 +181,13 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
     await waitForText(browser, 'Already linked');
     await clickButton(browser, 'Done');
 
-    await waitFor(async () => (await cardCount(browser)) === 20, { what: 'the first page of synced games', timeoutMs: 30000 });
+    await waitFor(async () => (await cardCount(browser)) >= 20, { what: 'the first page of synced games', timeoutMs: 30000 });
     await waitForText(browser, `↻ ${PLAYER} · lichess`);
-    await waitForText(browser, '20 games ready to review');
+    // The next page may already be on its way (its sentinel can be in view at once): the count
+    // follows the cards shown.
+    await waitFor(async () => (await pageText(browser)).includes(`${await cardCount(browser)} games ready to review`), {
+      what: 'the count of the games shown',
+    });
     // Newest first: the sync's games in the order they were played.
     const first = await api('/games?limit=1', { token });
     assert.equal((await cardIds(browser))[0], first[0].id);
