@@ -6,6 +6,7 @@ import { BoardControls } from './BoardControls';
 import { BoardErrorGuard } from './BoardErrorGuard';
 import { DRAG_CONTEXT, DRAG_OPTIONS } from './dragContext';
 import { pgnMainLine, usableFen } from './boardPosition';
+import { placedPieces } from './boardSquares';
 import { navigationTargets } from './navigation';
 import { PromotionChooser } from './PromotionChooser';
 import { useMoveEntry } from './useMoveEntry';
@@ -24,18 +25,6 @@ function widgetArrows(arrows: readonly Arrow[] = [], hoverArrows: readonly Arrow
   return [...arrows, ...hoverArrows]
     .filter((a) => SQUARE.test(a.from) && SQUARE.test(a.to))
     .map((a) => [a.from as Square, a.to as Square, a.color]);
-}
-
-function occupied(fen: string, square: string): boolean {
-  const file = square.charCodeAt(0) - 97;
-  const row = fen.split(' ')[0].split('/')[8 - Number(square[1])] ?? '';
-  let at = 0;
-  for (const c of row) {
-    if (at > file) break;
-    if (/\d/.test(c)) at += Number(c);
-    else if (at++ === file) return true;
-  }
-  return false;
 }
 
 /** A chessboard with navigation controls under it; see `BoardViewProps`. */
@@ -82,7 +71,8 @@ function BoardViewInner({
       add(lastMove.toSquare, LAST_MOVE_OUTLINE);
     }
     if (selected) add(selected, SELECTED_SQUARE);
-    for (const target of moveTargets) add(target, occupied(position, target) ? TARGET_CAPTURE : TARGET_SQUARE);
+    const pieces = moveTargets.length > 0 ? placedPieces(position) : null;
+    for (const target of moveTargets) add(target, pieces?.has(target) ? TARGET_CAPTURE : TARGET_SQUARE);
     return styles;
   }, [lastMove, selected, moveTargets, position]);
   const view = useRef<HTMLDivElement>(null);
