@@ -160,10 +160,12 @@ describe('coach workspace', { skip: !serviceUrl && 'no local coaching service' }
     // The header redraws its buttons when the service answers: click what is there at that moment.
     const clickFresh = (selector) =>
       waitFor(() => browser.$(selector).click().then(() => true, () => false), { what: `a click on ${selector}` });
+    // Asked of the page itself: an element handle taken while the header redraws goes stale.
+    const copyShown = () => browser.execute(() => document.querySelector('button[title="Copy public link"]') !== null);
     await clickFresh('button[title="Make session shareable"]');
-    await browser.$('button[title="Copy public link"]').waitForExist({ timeout: 10000 });
+    await waitFor(copyShown, { what: 'the copy button', timeoutMs: 10000 });
     await clickFresh('button[title="Disable sharing"]');
-    await browser.$('button[title="Copy public link"]').waitForExist({ timeout: 10000, reverse: true });
+    await waitFor(async () => !(await copyShown()), { what: 'the copy button gone', timeoutMs: 10000 });
   });
 
   test('a move under the pointer in the list shows its position over the board', async () => {
