@@ -6,7 +6,7 @@ import { BoardControls } from './BoardControls';
 import { BoardErrorGuard } from './BoardErrorGuard';
 import { DRAG_CONTEXT, DRAG_OPTIONS } from './dragContext';
 import { pgnMainLine, usableFen } from './boardPosition';
-import { placedPieces } from './boardSquares';
+import { piecesBySquare } from './boardSquares';
 import { navigationTargets } from './navigation';
 import { PromotionChooser } from './PromotionChooser';
 import { useMoveEntry } from './useMoveEntry';
@@ -71,7 +71,7 @@ function BoardViewInner({
       add(lastMove.toSquare, LAST_MOVE_OUTLINE);
     }
     if (selected) add(selected, SELECTED_SQUARE);
-    const pieces = moveTargets.length > 0 ? placedPieces(position) : null;
+    const pieces = moveTargets.length > 0 ? piecesBySquare(position) : null;
     for (const target of moveTargets) add(target, pieces?.has(target) ? TARGET_CAPTURE : TARGET_SQUARE);
     return styles;
   }, [lastMove, selected, moveTargets, position]);

@@ -15,7 +15,7 @@ export interface DrawnSquare {
 }
 
 /** The pieces of a FEN's placement by square ("e4" → "wP"); an unreadable row adds none of its own. */
-export function placedPieces(fen: string): Map<string, string> {
+export function piecesBySquare(fen: string): Map<string, string> {
   const rows = fen.trim().split(/\s+/)[0].split('/');
   const pieces = new Map<string, string>();
   rows.slice(0, 8).forEach((row, r) => {
@@ -34,7 +34,7 @@ export function placedPieces(fen: string): Map<string, string> {
 
 /** The 64 squares of a FEN's placement as seen from `orientation`; an unreadable row leaves its squares empty. */
 export function drawnSquares(fen: string, orientation: Orientation): DrawnSquare[] {
-  const pieces = placedPieces(fen);
+  const pieces = piecesBySquare(fen);
   const squares: DrawnSquare[] = [];
   for (let r = 0; r < 8; r++) {
     for (let c = 0; c < 8; c++) {
