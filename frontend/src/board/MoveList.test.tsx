@@ -157,6 +157,13 @@ describe('MoveList', () => {
     );
   });
 
+  it('draws the grid with the columns of its width from the first drawing, before any size report', () => {
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ width: 320 } as DOMRect);
+    load('1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6');
+    render(<MoveList />);
+    expect(document.querySelectorAll('.move-list-column')).toHaveLength(2);
+  });
+
   it('flows the linear layout in pairs with variations after the pair', () => {
     load(GAME);
     render(<MoveList layout="linear" />);

@@ -69,8 +69,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
     [hover],
   );
 
-  const [container, setContainer] = useState<HTMLDivElement | null>(null);
-  const columns = useColumnCount(container);
+  const [columnsRef, columns] = useColumnCount();
   const view = useMemo<MoveListView | null>(
     () =>
       index && {
@@ -87,7 +86,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
     <MoveHandlersContext.Provider value={handlers}>
       <MoveListViewContext.Provider value={view}>
         <div
-          ref={setContainer}
+          ref={layout === 'linear' ? undefined : columnsRef}
           className={layout === 'linear' ? 'move-list move-list--linear' : 'move-list move-list--grid'}
           data-testid="move-list"
           // At the start no move is active to take the focus: the list itself is the Tab stop.
@@ -95,7 +94,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
           aria-label="Moves"
           onContextMenu={(event) => event.preventDefault()}
         >
-          {layout === 'linear' ? <MoveFlow /> : <MoveGrid columns={columns} />}
+          {layout === 'linear' ? <MoveFlow /> : columns !== null && <MoveGrid columns={columns} />}
         </div>
         {menu && (
           <MoveContextMenu

@@ -21,11 +21,12 @@ interface BoardColumnProps {
  */
 export function BoardColumn({ bordered, hoverMove, previewFen, onPreviewFen, perspective }: BoardColumnProps) {
   const hasTree = useAppStore((state) => Boolean(state.boardState?.moveTree));
-  const [columnRef, column] = useElementSize<HTMLDivElement>();
+  // Measured as it is attached: the board is first drawn at its fitted size, never at a guess.
+  const [columnRef, column, measured] = useElementSize<HTMLDivElement>({ atOnce: true });
   return (
     <div className={bordered ? 'board-column board-column--bordered' : 'board-column'} ref={columnRef}>
       <div className="board-column__top">
-        <MainBoard hoverMove={hoverMove} previewFen={previewFen} size={fittedBoardSize(column.width, column.height)} />
+        {measured && <MainBoard hoverMove={hoverMove} previewFen={previewFen} size={fittedBoardSize(column.width, column.height)} />}
       </div>
       <div className="board-column__eval">
         <EvalBarSlot perspective={perspective} />

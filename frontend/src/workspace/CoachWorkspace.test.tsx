@@ -99,14 +99,20 @@ describe('layout', () => {
     }
   });
 
-  it('takes the layout of the width it has when first drawn, before the size observer reports', () => {
+  it('takes the layout of the width it has when first drawn, before the size observer reports, and draws no other first', () => {
     const box = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
       return new DOMRect(0, 0, this.classList.contains('coach-workspace__area') ? 1300 : 0, 700);
     });
+    const inserted = new MutationObserver(() => undefined);
+    inserted.observe(document.body, { childList: true, subtree: true });
     try {
       openWorkspace();
       expect(layout()).toBe('wide');
+      // No layout was put in the page on the way and thrown away.
+      const removed = inserted.takeRecords().flatMap((record) => [...record.removedNodes]);
+      expect(removed.filter((node) => node instanceof Element).map((node) => (node as Element).className)).toEqual([]);
     } finally {
+      inserted.disconnect();
       box.mockRestore();
     }
   });

@@ -51,7 +51,7 @@ export function CoachWorkspace() {
 }
 
 function WorkspaceArea() {
-  const [areaRef, width] = useElementWidth<HTMLDivElement>();
+  const [areaRef, width, measured] = useElementWidth<HTMLDivElement>();
   // Held outside React state: only the board draws them, the layout stays as it is.
   const [hoverMove] = useState(() => pointerValue<string | null>(null));
   const [previewFen] = useState(() => pointerValue<string | null>(null));
@@ -72,9 +72,10 @@ function WorkspaceArea() {
   return (
     <div className={`coach-workspace__area coach-workspace__area--${mode}`} ref={areaRef} data-layout={mode}>
       <AnalysisControllerSlot />
-      {mode === 'narrow' && <NarrowLayout {...props} />}
-      {mode === 'medium' && <MediumLayout {...props} />}
-      {mode === 'wide' && <WideLayout {...props} width={width} analysisOpen={analysisOpen} />}
+      {/* Nothing is laid out before the width is known: it would be drawn for a width of 0 and thrown away. */}
+      {measured && mode === 'narrow' && <NarrowLayout {...props} />}
+      {measured && mode === 'medium' && <MediumLayout {...props} />}
+      {measured && mode === 'wide' && <WideLayout {...props} width={width} analysisOpen={analysisOpen} />}
       {helpShown && <KeyboardHelp onClose={closeHelp} />}
     </div>
   );

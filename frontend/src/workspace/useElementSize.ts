@@ -19,9 +19,10 @@ function contentSize(element: HTMLElement): ElementSize {
 
 /**
  * The content size of the element given the returned ref, followed as it resizes; 0 × 0 until
- * measured. With `atOnce`, it is also measured as the element is attached.
+ * measured. With `atOnce`, it is also measured as the element is attached. The third value
+ * tells whether a size has been taken yet (always true where sizes cannot be observed).
  */
-export function useElementSize<T extends HTMLElement>({ atOnce = false } = {}): [(element: T | null) => void, ElementSize] {
+export function useElementSize<T extends HTMLElement>({ atOnce = false } = {}): [(element: T | null) => void, ElementSize, boolean] {
   const [size, setSize] = useState(UNMEASURED);
   const observer = useRef<ResizeObserver | null>(null);
   const ref = useCallback((element: T | null) => {
@@ -29,7 +30,7 @@ export function useElementSize<T extends HTMLElement>({ atOnce = false } = {}): 
     observer.current = null;
     if (!element || typeof ResizeObserver === 'undefined') return;
     const update = (width: number, height: number) =>
-      setSize((old) => (old.width === width && old.height === height ? old : { width, height }));
+      setSize((old) => (old !== UNMEASURED && old.width === width && old.height === height ? old : { width, height }));
     observer.current = new ResizeObserver((entries) => {
       const entry = entries[entries.length - 1];
       if (entry) update(entry.contentRect.width, entry.contentRect.height);
@@ -39,7 +40,7 @@ export function useElementSize<T extends HTMLElement>({ atOnce = false } = {}): 
     // once as well, so that no frame is drawn in the layout of a size of 0 and thrown away.
     if (!atOnce) return;
     const measured = contentSize(element);
-    if (measured.width > 0 || measured.height > 0) update(measured.width, measured.height);
+    update(measured.width, measured.height);
   }, [atOnce]);
-  return [ref, size];
+  return [ref, size, size !== UNMEASURED || typeof ResizeObserver === 'undefined'];
 }
