@@ -66,6 +66,7 @@ function GameResultCards({
   const fenBefore = useCallback((halfMove: number) => moves.find((m) => m.half_move === halfMove)?.fen_before ?? null, [moves]);
   // Moves the board to the main-line position after `moveIndex` (−1: the start).
   const goTo = useCallback((moveIndex: number, fen: string | null) => {
+    useAppStore.getState().settleMoveTree();
     const { boardState: board, navigateToMove } = useAppStore.getState();
     const point = board && mainLinePoint(board.moveTree, board.pgn, moveIndex, fen);
     if (point) navigateToMove(point.nodeId, point.moveIndex);

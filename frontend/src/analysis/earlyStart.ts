@@ -88,20 +88,42 @@ export function positionNeedsAsking(state: Pick<AppState, 'fenReadinessCache' | 
   return state.fenReadinessCache[key] !== 'full_done' || !state.positionResultCache[key];
 }
 
-/** Asks for the analysis of a session's first position now; the workspace takes the answer over. */
+/**
+ * How long opening a session waits for the service to take its first position before drawing
+ * the workspace: the job's events are then followed before the first drawing holds the page,
+ * and the first evaluation is drawn as soon as it comes instead of after that drawing.
+ */
+export const EARLY_ANSWER_WAIT_MS = 150;
+
+/** Resolves once `work` has settled, or after `ms` if it takes longer; never rejects. */
+export function settledWithin(work: Promise<unknown>, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    const done = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+    work.then(done, done);
+  });
+}
+
+/**
+ * Asks for the analysis of a session's first position now; the workspace takes the answer over.
+ * The promise returned settles once the answer has been handled (its events followed).
+ */
 export function startPositionEarly(
   sessionId: string,
   fen: string,
   pgn: string | null,
   start: typeof startAnalysis = startAnalysis,
   follow: FollowJob = getJobStream,
-): void {
+): Promise<void> {
   const answer = start(fen, pgn, sessionId);
   const early: EarlyStart = { key: keyOf(sessionId, fen, pgn), at: Date.now(), answer };
   waiting = early;
   // Followed as soon as it is answered, unless another start came since or it has nothing more
   // to say. A failure reaches whoever takes the answer over; one never taken is not reported.
-  answer.then(
+  return answer.then(
     (started) => {
       const unfinished = started.status !== 'p_deep_done' && typeof started.job_id === 'string' && started.job_id !== '';
       if (waiting === early && unfinished) followEarly(started.job_id, follow);

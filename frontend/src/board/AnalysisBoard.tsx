@@ -1,3 +1,4 @@
+import { EMPTY_MOVE_TREE } from '../chess';
 import { useAppStore } from '../store';
 import { BoardView } from './BoardView';
 import type { AnalysisBoardProps } from './types';
@@ -13,7 +14,8 @@ export function AnalysisBoard({ boardMaxWidth = 400, boardWidth, hoverArrows, co
     <BoardView
       fen={board.fen}
       pgn={board.pgn}
-      moveTree={board.moveTree}
+      // A tree still being built has no steps yet: the text is not read a second time for them.
+      moveTree={board.moveTree ?? EMPTY_MOVE_TREE}
       orientation={board.orientation}
       activeNodeId={board.activeNodeId}
       activeMoveIndex={board.activeMoveIndex}

@@ -159,3 +159,47 @@ describe('restoreBoardSnapshot', () => {
     expect(fenKey(board().fen)).toBe(fenKey(fenAfter('e4')));
   });
 });
+
+describe('a move tree built in the background', () => {
+  const deferred = (pgn: string) => store().deferMoveTree({ fen: START_FEN, pgn, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' });
+  const open = (pgn: string) => useAppStore.setState({ boardState: deferred(pgn) });
+  const built = () => vi.waitFor(() => board().moveTree ?? Promise.reject(new Error('no tree yet')));
+
+  it('arrives after the board, the same tree as one read at once', async () => {
+    open(GAME);
+    expect(board().moveTree).toBeNull();
+    expect(shape(await built())).toEqual(shape(treeOf(GAME)));
+  });
+
+  it.each<[string, () => void, string[]]>([
+    ['a move played', () => store().playMove('Nf3'), ['e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6', 'Bc4 Bc5', 'Nf3']],
+    ['a step', () => store().navigateToMove(0, 1), ['e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6', 'Bc4 Bc5']],
+    ['a deletion', () => store().deleteMoveFromHere(0, 3), ['e4 e5 Nf3 Nc6']],
+    ['answers grafted', () => store().expandMoveTreeWithSequences([]), ['e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6', 'Bc4 Bc5']],
+  ])('is finished at once for %s before it, so no move of the game is lost', (_case, act, lines) => {
+    open(GAME);
+    act();
+    expect(shape(board().moveTree)!.map((node) => node[3])).toEqual(lines);
+  });
+
+  it('is dropped when another board takes the place of the one it was for', async () => {
+    open(GAME);
+    store().setBoardState(boardOf('1. d4 d5'));
+    open('1. c4');
+    store().clearSession();
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    expect(store().boardState).toBeNull();
+    open('1. c4 e5');
+    expect(shape(await built())).toEqual([[0, -1, 0, 'c4 e5']]);
+  });
+
+  it('is not asked for when the board has its tree or no text; with none asked, settling changes nothing', () => {
+    const withTree = boardOf(GAME);
+    expect(store().deferMoveTree(withTree)).toBe(withTree);
+    expect(shape(store().deferMoveTree({ ...withTree, pgn: undefined, moveTree: null }).moveTree)).toEqual([[0, -1, 0, '']]);
+    store().setBoardState(withTree);
+    const before = store().boardState;
+    store().settleMoveTree();
+    expect(store().boardState).toBe(before);
+  });
+});

@@ -55,9 +55,14 @@ function prunedBoard(board: BoardState, tree: MoveTree, nodeId: number, moveInde
 }
 
 export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
+  // Every change to the tree or the point on it starts from the whole tree.
+  const settled = () => {
+    get().settleMoveTree();
+    return get();
+  };
   return {
     navigateToMove(nodeId, moveIndex) {
-      const state = get();
+      const state = settled();
       const board = state.boardState;
       if (!board?.moveTree) return;
       const update = movedBoard(state, board, board.moveTree, nodeId, moveIndex);
@@ -65,7 +70,7 @@ export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
     },
 
     playMove(san) {
-      const state = get();
+      const state = settled();
       const board = state.boardState;
       if (!board) return;
       let played;
@@ -80,7 +85,7 @@ export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
     },
 
     deleteMoveFromHere(nodeId, moveIndex) {
-      const board = get().boardState;
+      const board = settled().boardState;
       if (!board?.moveTree) return;
       const cut = cutTreeAfter(board.moveTree, nodeId, moveIndex);
       const update = prunedBoard(board, cut.newTree, cut.newActiveNodeId, cut.newActiveMoveIndex);
@@ -88,7 +93,7 @@ export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
     },
 
     deleteMoveVariation(nodeId) {
-      const board = get().boardState;
+      const board = settled().boardState;
       if (!board?.moveTree) return;
       const removed = removeVariation(board.moveTree, nodeId);
       const update = prunedBoard(board, removed.newTree, removed.newActiveNodeId, removed.newActiveMoveIndex);
@@ -96,7 +101,7 @@ export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
     },
 
     promoteToMainLine(nodeId) {
-      const board = get().boardState;
+      const board = settled().boardState;
       if (!board?.moveTree) return;
       const { newTree, mapPoint } = makeMainLine(board.moveTree, nodeId);
       if (newTree === board.moveTree) return;
@@ -116,7 +121,7 @@ export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
     },
 
     restoreBoardSnapshot(snapshot) {
-      const current = get().boardState;
+      const current = settled().boardState;
       const moveTree = current?.moveTree ?? snapshot.moveTree;
       const pgn = current?.moveTree ? current.pgn : snapshot.pgn;
       const lastMove = moveTree ? (moveInfoAt(moveTree, snapshot.activeNodeId, snapshot.activeMoveIndex - 1) ?? undefined) : snapshot.lastMove;

@@ -55,6 +55,7 @@ export function useBoardKeys({ onToggleAnalysis }: BoardKeyOptions): { helpShown
         return;
       }
       if (keysBelongTo(document.activeElement)) return;
+      useAppStore.getState().settleMoveTree();
       const board = useAppStore.getState().boardState;
       const tree = board?.moveTree;
       if (!board || !tree) return;

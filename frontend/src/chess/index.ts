@@ -13,7 +13,7 @@ export { findPosition } from './findPosition';
 export { graftUciLine } from './graft';
 export { pointFromService } from './servicePoint';
 export type { ServicePoint } from './servicePoint';
-export { parsePgnToTree, rootFenFromPgn } from './pgnImport';
+export { parsePgnToTree, pgnTreeSteps, rootFenFromPgn } from './pgnImport';
 export { lineBase, lineBases } from './numbering';
 export { makeMainLine } from './promotion';
 export type { PromotedTree } from './promotion';

@@ -29,6 +29,21 @@ interface LineInProgress {
  * result is a bare list of the move words (null when there are none). Never throws.
  */
 export function parsePgnToTree(pgn: string): MoveTree | null {
+  const steps = pgnTreeSteps(pgn);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+/** Moves played between two pauses of `pgnTreeSteps`. */
+const MOVES_PER_STEP = 4;
+
+/**
+ * `parsePgnToTree` in steps: each `next()` plays a few more moves, and the last one returns the
+ * tree, so a long text can be read between other work.
+ */
+export function* pgnTreeSteps(pgn: string): Generator<void, MoveTree | null, void> {
   const rootFen = rootFenFromPgn(pgn);
   let board: Chess;
   try {
@@ -46,6 +61,7 @@ export function parsePgnToTree(pgn: string): MoveTree | null {
   };
   // Nesting is kept on an explicit stack: a text may open variations deeper than the call stack allows.
   const stack = [open(-1, 0, board)];
+  let played = 0;
   for (const token of tokenizeMoveText(stripHeaders(pgn))) {
     const line = stack[stack.length - 1];
     if (token === ')') {
@@ -57,6 +73,7 @@ export function parsePgnToTree(pgn: string): MoveTree | null {
       stack.push(open(line.nodeId, Math.max(line.moves.length - 1, 0), new Chess(start)));
     } else if (!isSkippedToken(token)) {
       playToken(line, token);
+      if (++played % MOVES_PER_STEP === 0) yield;
     }
   }
   const kept = lines.filter((line) => line.nodeId === ROOT_NODE_ID || line.moves.length > 0);

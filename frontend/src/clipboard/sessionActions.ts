@@ -4,6 +4,7 @@ import { useAppStore } from '../store';
 import { sessionPgn, suggestedFileName } from './sessionPgn';
 
 function currentBoard() {
+  useAppStore.getState().settleMoveTree();
   const board = useAppStore.getState().boardState;
   if (!board) throw new Error('No position to copy');
   return board;

@@ -1,4 +1,4 @@
-import { EMPTY_MOVE_TREE, fenKey, parsePgnToTree } from '../chess';
+import { EMPTY_MOVE_TREE, fenKey, parsePgnToTree, pgnTreeSteps, type MoveTree } from '../chess';
 import type { BoardState, FoundationActions, StoreGet, StoreSet } from './types';
 
 /** Gives a board state its move tree: from its PGN text, else the empty tree; an existing tree is kept. */
@@ -8,12 +8,93 @@ export function normaliseBoardState(board: BoardState): BoardState {
   return { ...board, moveTree: EMPTY_MOVE_TREE };
 }
 
+/** How long one slice of a deferred tree's building may hold the page. */
+const SLICE_MS = 6;
+
+/** Runs `work` as a task of its own, after what is already queued (a zero timeout may wait longer). */
+function nextTask(work: () => void): () => void {
+  if (typeof MessageChannel === 'undefined') {
+    const timer = setTimeout(work, 0);
+    return () => clearTimeout(timer);
+  }
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    work();
+  };
+  channel.port2.postMessage(null);
+  return () => channel.port1.close();
+}
+
+/** A move tree being built for the board state whose game text it reads. */
+interface TreeBuild {
+  readonly pgn: string;
+  readonly steps: Generator<void, MoveTree | null, void>;
+  cancel: (() => void) | null;
+}
+
 export function boardActions(
   set: StoreSet,
   get: StoreGet,
-): Pick<FoundationActions, 'setBoardState' | 'setFenReadiness' | 'getFenReadiness'> {
+): Pick<FoundationActions, 'setBoardState' | 'deferMoveTree' | 'settleMoveTree' | 'setFenReadiness' | 'getFenReadiness'> {
+  let build: TreeBuild | null = null;
+
+  /** The store's board is the one the build is for: same game text, no tree yet. */
+  const awaited = (b: TreeBuild) => {
+    const board = get().boardState;
+    return board !== null && board.moveTree === null && board.pgn === b.pgn;
+  };
+
+  const stop = () => {
+    build?.cancel?.();
+    build = null;
+  };
+
+  const finish = (b: TreeBuild, tree: MoveTree | null) => {
+    build = null;
+    const board = get().boardState;
+    if (board && awaited(b)) set({ boardState: { ...board, moveTree: tree } });
+  };
+
+  const slice = (b: TreeBuild) => {
+    b.cancel = null;
+    if (build !== b) return;
+    if (!awaited(b)) return stop();
+    const until = performance.now() + SLICE_MS;
+    for (;;) {
+      const step = b.steps.next();
+      if (step.done) return finish(b, step.value);
+      if (performance.now() >= until) break;
+    }
+    b.cancel = nextTask(() => slice(b));
+  };
+
   return {
-    setBoardState: (board) => set({ boardState: normaliseBoardState(board) }),
+    setBoardState: (board) => {
+      stop();
+      set({ boardState: normaliseBoardState(board) });
+    },
+
+    deferMoveTree(board) {
+      stop();
+      if (board.moveTree || !board.pgn) return normaliseBoardState(board);
+      const b: TreeBuild = { pgn: board.pgn, steps: pgnTreeSteps(board.pgn), cancel: null };
+      build = b;
+      // The first slice runs once the caller has put the board in the store and it is drawn.
+      b.cancel = nextTask(() => slice(b));
+      return { ...board, moveTree: null };
+    },
+
+    settleMoveTree() {
+      const b = build;
+      if (!b) return;
+      b.cancel?.();
+      if (!awaited(b)) return stop();
+      for (;;) {
+        const step = b.steps.next();
+        if (step.done) return finish(b, step.value);
+      }
+    },
 
     setFenReadiness(fen, value) {
       const key = fenKey(fen);

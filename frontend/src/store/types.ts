@@ -96,6 +96,13 @@ export interface FoundationActions {
   initializeFromStorage(): Promise<void>;
   setTheme(theme: Theme): void;
   setBoardState(board: BoardState): void;
+  /**
+   * `board` as it is to be put in the store, with the move tree of its game text left out and
+   * built there in short slices between other work; `settleMoveTree` finishes it at once.
+   */
+  deferMoveTree(board: BoardState): BoardState;
+  /** Finishes the store's board's move tree if it is still being built, so what follows reads it whole. */
+  settleMoveTree(): void;
   setFenReadiness(fen: string, value: 'quick_done' | 'full_done'): void;
   getFenReadiness(fen: string): Readiness | null;
   populateInputWithQuestion(text: string, fen?: string): void;

@@ -122,6 +122,7 @@ export async function sendQuestion(question: string, fen?: string | null): Promi
     store().clearStream(NO_THREAD_TEXT);
     return false;
   }
+  store().settleMoveTree();
   const asked = boardForQuestion(store().boardState, fen);
   store().addMessage({
     id: crypto.randomUUID(),
@@ -145,6 +146,7 @@ export async function retryAnswer(errorId: string): Promise<void> {
   store().removeMessage(errorId);
   const { sessionId } = store();
   if (!sessionId) return;
+  store().settleMoveTree();
   const asked = boardForQuestion(store().boardState, question.positionBoard?.fen);
   store().startStream(asked?.fen ?? '');
   await streamAnswer(sessionId, requestBody(sessionId, question.content, asked), true);

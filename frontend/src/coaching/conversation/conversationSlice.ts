@@ -109,6 +109,7 @@ export function conversationActions(set: StoreSet, get: StoreGet): ConversationA
     },
 
     expandMoveTreeWithSequences(answers: readonly AnswerSequences[]) {
+      get().settleMoveTree();
       const board = get().boardState;
       if (!board?.moveTree) return;
       const { tree, anchors } = graftSequences(board.moveTree, rootFenFromPgn(board.pgn), answers);

@@ -93,6 +93,7 @@ export const SequenceViewer = memo(function SequenceViewer({ sequence, fallbackF
   };
 
   const jump = () => {
+    useAppStore.getState().settleMoveTree();
     const { boardState, navigateToMove, setBoardState } = useAppStore.getState();
     if (!boardState) return;
     const point = boardState.moveTree ? findPosition(boardState.moveTree, current.fen, rootFenFromPgn(boardState.pgn)) : null;

@@ -54,6 +54,8 @@ function recordRequests() {
 afterEach(() => server.events.removeAllListeners());
 
 const state = () => useAppStore.getState();
+/** The board's move tree once it has been built in the background. */
+const builtTree = () => vi.waitFor(() => state().boardState?.moveTree ?? Promise.reject(new Error('no tree yet')));
 
 /** Fields a session change must reset, filled with leftovers of a previous session. */
 const LEFTOVERS = {
@@ -110,12 +112,17 @@ describe('createManualSession', () => {
     useAppStore.setState({ ...LEFTOVERS, userAccounts: ACCOUNTS, games: [game('g-old')] });
     await state().createManualSession({ fen: START_FEN, pgn: GAME_PGN, name: 'Study' });
 
-    expect(requests.map((r) => r.call)).toEqual(['POST /games/import', 'POST /coaching-sessions', 'POST /coaching-sessions/cs-new/conversations']);
+    expect(requests.map((r) => r.call)).toEqual([
+      'POST /games/import',
+      'POST /coaching-sessions',
+      'POST /coaching-sessions/cs-new/conversations',
+      'POST /analysis/start',
+    ]);
     expect(requests[0].body).toEqual({ pgn: GAME_PGN });
     expect(requests[1].body).toEqual({ root_fen: START_FEN, root_pgn: GAME_PGN, name: 'Study', game_id: 'g-new' });
     const board = state().boardState!;
     expect(board).toMatchObject({ fen: START_FEN, pgn: GAME_PGN, activeNodeId: 0, activeMoveIndex: 0, orientation: 'black' });
-    expect(shape(board.moveTree)).toEqual([
+    expect(shape(await builtTree())).toEqual([
       [0, -1, 0, 'e4 e5 Nf3'],
       [1, 0, 1, 'c5'],
     ]);
@@ -138,7 +145,7 @@ describe('createManualSession', () => {
     expect(requests[0].body).toEqual({ fen: FEN_E4 });
     expect(requests[1].body).toEqual({ root_fen: FEN_E4, root_pgn: `[FEN "${FEN_E4}"]\n\n*`, name: null, game_id: null });
     expect(state().boardState).toMatchObject({ fen: FEN_E4, orientation: 'white' });
-    expect(shape(state().boardState!.moveTree)).toEqual([[0, -1, 0, '']]);
+    expect(shape(await builtTree())).toEqual([[0, -1, 0, '']]);
     expect(state().games).toEqual([]);
   });
 
@@ -219,7 +226,16 @@ describe('resumeCoachingSession', () => {
     }
     const starts = seen.filter((entry) => entry.call === 'POST /analysis/start');
     expect(starts.map((entry) => entry.body)).toEqual(asked ? [{ fen: FEN_E4, pgn: GAME_PGN, coaching_session_id: 'cs1' }] : []);
-    expect(order).toEqual(asked ? ['ask', 'board'] : ['board']);
+    // The board is shown before its move tree, which follows in the background.
+    expect(order).toEqual(asked ? ['ask', 'board', 'board'] : ['board', 'board']);
+    expect(shape(state().boardState!.moveTree)![0]).toEqual([0, -1, 0, 'e4 e5 Nf3']);
+  });
+
+  it('opens the board even when the service never takes the position asked for', async () => {
+    serveResume();
+    server.use(http.post(apiUrl('/analysis/start'), () => new Promise<Response>(() => undefined)));
+    await state().resumeCoachingSession(session({ root_pgn: GAME_PGN, traversed_fens: [FEN_E4] }));
+    expect(state()).toMatchObject({ coachingSessionId: 'cs1', boardState: { fen: FEN_E4 } });
   });
 
   it('shows the last visited position with the cursor at the root and the latest thread', async () => {
@@ -231,7 +247,7 @@ describe('resumeCoachingSession', () => {
     );
 
     expect(state().boardState).toMatchObject({ fen: FEN_E4_E5, pgn: GAME_PGN, activeNodeId: 0, activeMoveIndex: 0, orientation: 'black' });
-    expect(shape(state().boardState!.moveTree)![0]).toEqual([0, -1, 0, 'e4 e5 Nf3']);
+    expect(shape(await builtTree())![0]).toEqual([0, -1, 0, 'e4 e5 Nf3']);
     expect(state()).toMatchObject({ coachingSessionId: 'cs1', sessionId: 't2', conversationThreads: threads });
     expectFreshConversationAndAnalysis();
     // The per-position analysis cache survives a resume.
@@ -267,7 +283,7 @@ describe('resumeCoachingSession', () => {
     serveResume();
     await state().resumeCoachingSession(session({ root_fen: FEN_E4, root_pgn: null, traversed_fens: undefined as never }));
     expect(state().boardState).toMatchObject({ fen: FEN_E4, pgn: `[FEN "${FEN_E4}"]\n\n*`, orientation: 'white' });
-    expect(shape(state().boardState!.moveTree)).toEqual([[0, -1, 0, '']]);
+    expect(shape(await builtTree())).toEqual([[0, -1, 0, '']]);
   });
 
   it.each([

@@ -9,14 +9,13 @@ import {
   updateCoachingSession,
 } from '../../api/endpoints';
 import type { CoachingSession, Game } from '../../api/wire';
-import { positionNeedsAsking, startPositionEarly } from '../../analysis/earlyStart';
+import { EARLY_ANSWER_WAIT_MS, positionNeedsAsking, settledWithin, startPositionEarly } from '../../analysis/earlyStart';
 import {
   ACTIVE_COACHING_SESSION_KEY,
   ACTIVE_THREAD_KEY,
   removeLocalKey,
   writeLocalKey,
 } from '../../store/localKeys';
-import { normaliseBoardState } from '../../store/board';
 import type { AppState, BoardState, ChatMessage, Orientation, SessionActions, StoreFields, StoreGet, StoreSet } from '../../store/types';
 import { minimalPgn, orientationFromPgn } from './pgnHeaders';
 import { transcriptOf } from './threadMessages';
@@ -41,9 +40,12 @@ const FRESH_ANALYSIS = {
   readiness: 'pending',
 } satisfies Partial<StoreFields>;
 
-/** A session's board at its start: its game text (or the position alone) with the cursor at the root. */
-function sessionBoard(fen: string, pgn: string, orientation: Orientation): BoardState {
-  return normaliseBoardState({ fen, pgn, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation });
+/**
+ * A session's board at its start: its game text (or the position alone) with the cursor at the
+ * root. The board and the first analysis come first; the move tree follows in the background.
+ */
+function sessionBoard(get: StoreGet, fen: string, pgn: string, orientation: Orientation): BoardState {
+  return get().deferMoveTree({ fen, pgn, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation });
 }
 
 /** The list with `session` first and no other entry of its id. */
@@ -83,10 +85,10 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
 
       writeLocalKey(ACTIVE_COACHING_SESSION_KEY, session.id);
       writeLocalKey(ACTIVE_THREAD_KEY, threadId);
+      await settledWithin(startPositionEarly(session.id, fen, sessionPgn), EARLY_ANSWER_WAIT_MS);
       dropPendingAnswer();
-      startPositionEarly(session.id, fen, sessionPgn);
       set((state) => ({
-        boardState: sessionBoard(fen, sessionPgn, orientation),
+        boardState: sessionBoard(get, fen, sessionPgn, orientation),
         ...EMPTY_CONVERSATION,
         ...FRESH_ANALYSIS,
         fenReadinessCache: {},
@@ -108,6 +110,8 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
       const threads = session.conversation_threads ?? [];
       const thread = threads.at(-1) ?? null;
       const token = get().token;
+      // The position shown is asked for first; the transcript is read meanwhile.
+      const early = positionNeedsAsking(get(), shownFen) ? startPositionEarly(session.id, shownFen, sessionPgn) : null;
 
       let threadId: string | null = null;
       let messages: AppState['messages'] = [];
@@ -128,14 +132,13 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
 
       writeLocalKey(ACTIVE_COACHING_SESSION_KEY, session.id);
       if (threadId) writeLocalKey(ACTIVE_THREAD_KEY, threadId);
-      void updateCoachingSession(session.id, session.status === 'archived' ? { status: 'active' } : {})
-        .then((updated) => set((state) => ({ coachingSessions: withSessionFirst(state.coachingSessions, updated) })))
-        .catch(() => undefined);
-
+      if (early) {
+        await settledWithin(early, EARLY_ANSWER_WAIT_MS);
+        if (get().token !== token) return;
+      }
       dropPendingAnswer();
-      if (positionNeedsAsking(get(), shownFen)) startPositionEarly(session.id, shownFen, sessionPgn);
       set((state) => ({
-        boardState: sessionBoard(shownFen, sessionPgn, orientation),
+        boardState: sessionBoard(get, shownFen, sessionPgn, orientation),
         coachingSessionId: session.id,
         sessionId: threadId,
         ...EMPTY_CONVERSATION,
@@ -145,6 +148,10 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
         conversationThreads: threads,
         coachingSessions: withSessionFirst(state.coachingSessions, session),
       }));
+      // Reactivated once the session is in the list, so the service's copy replaces the one opened.
+      void updateCoachingSession(session.id, session.status === 'archived' ? { status: 'active' } : {})
+        .then((updated) => set((state) => ({ coachingSessions: withSessionFirst(state.coachingSessions, updated) })))
+        .catch(() => undefined);
 
       const answers = messages
         .filter((message) => message.role === 'assistant' && (message.enrichments?.length ?? 0) > 0)
