@@ -134,7 +134,8 @@ export function GameSummaryPanel({ onPreviewFen, perspective = null }: GameSumma
   let content;
   if (result) {
     content = <GameResultCards result={result} withPgn={hasPgn} perspective={perspective} onPreviewFen={onPreviewFen} />;
-  } else if (summary) {
+  } else if (summary && (summary.opening_name || summary.error_summary)) {
+    // A summary with nothing to show (no opening known yet, no accuracies) does not hide the progress below.
     content = <SummaryCards summary={summary} />;
   } else if (hasPgn && readiness === 'running') {
     content = <AnalyzingIndicator size={120} label="Analyzing game…" />;

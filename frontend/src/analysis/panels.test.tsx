@@ -139,9 +139,10 @@ describe('GameSummaryPanel', () => {
     ['no game', board(START), 'idle', 'Analyze a game (not just a position) to see game stats here.'],
     ['a game not analysed', board(START, PGN), 'idle', 'Game analysis is processing — check back shortly.'],
     ['a game being analysed', board(START, PGN), 'running', 'Analyzing game…'],
+    ['a game being analysed, whose summary knows nothing yet', board(START, PGN), 'running', 'Analyzing game…', {}],
     ['a position alone', board(AFTER_E4, `[FEN "${AFTER_E4}"]\n\n*`), 'idle', 'No moves to review in this position.'],
-  ] as const)('with %s says what is going on', (_name, b, readiness, text) => {
-    useAppStore.setState({ boardState: b, gameAnalysisReadiness: readiness });
+  ] as const)('with %s says what is going on', (_name, b, readiness, text, summary?: object) => {
+    useAppStore.setState({ boardState: b, gameAnalysisReadiness: readiness, gameSummary: summary ?? null });
     render(<GameSummaryPanel />);
     expect(screen.getByText(text)).toBeInTheDocument();
   });
