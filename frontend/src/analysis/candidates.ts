@@ -71,22 +71,38 @@ export interface PlayedMove {
   uci: string;
 }
 
-/** The move the game played from the position `fen`, if the game reaches it. */
-export function findPlayedMove(pgn: string, fen: string): PlayedMove | null {
+/** Game texts replayed for their played moves, kept while the same few games are looked at. */
+const playedMoves = new Map<string, ReadonlyMap<string, PlayedMove>>();
+const PLAYED_MOVES_KEPT = 8;
+
+/** Each position the game reaches, with the move played from it the first time it is reached. */
+function playedMovesOf(pgn: string): ReadonlyMap<string, PlayedMove> {
+  const known = playedMoves.get(pgn);
+  if (known) return known;
+  const byPosition = new Map<string, PlayedMove>();
   try {
     const game = new Chess();
     game.loadPgn(pgn);
-    const moves = game.history({ verbose: true });
     const replay = new Chess(rootFenFromPgn(pgn));
-    const key = fenKey(fen);
-    for (const move of moves) {
-      if (fenKey(replay.fen()) === key) return { san: move.san, uci: move.from + move.to + (move.promotion ?? '') };
+    for (const move of game.history({ verbose: true })) {
+      const key = fenKey(replay.fen());
+      if (!byPosition.has(key)) byPosition.set(key, { san: move.san, uci: move.from + move.to + (move.promotion ?? '') });
       replay.move(move.san);
     }
   } catch {
-    // An unreadable game has no played move.
+    // An unreadable game has no played move past the point where it cannot be read.
   }
-  return null;
+  if (playedMoves.size >= PLAYED_MOVES_KEPT) playedMoves.clear();
+  playedMoves.set(pgn, byPosition);
+  return byPosition;
+}
+
+/**
+ * The move the game played from the position `fen`, if the game reaches it. Every new
+ * evaluation asks again; the game is replayed once, not on each asking.
+ */
+export function findPlayedMove(pgn: string, fen: string): PlayedMove | null {
+  return playedMovesOf(pgn).get(fenKey(fen)) ?? null;
 }
 
 export interface CandidateRow {

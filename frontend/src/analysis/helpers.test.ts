@@ -3,6 +3,7 @@ import { candidateBarWidth, candidateRows, findPlayedMove, formatContinuation, f
 import { areaPolygon, graphPoints, phaseLines, pointAtFraction } from './graphGeometry';
 import { cleanKeyReason, describeKeyPosition, groupKeyPositions, keyMoveNumber } from './keyPositionText';
 import { advantageFill, evalCaption, positionFactors, type Perspective } from './wording';
+import { fenAfter } from '../test/trees';
 
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
@@ -105,6 +106,14 @@ describe('candidate helpers', () => {
     expect(findPlayedMove(fenGame, '8/4P1k1/8/8/8/8/8/K7 w - - 0 50')).toEqual({ san: 'e8=Q', uci: 'e7e8q' });
     expect(findPlayedMove('1. e4 e5 *', '8/8/8/8/8/8/8/K6k w - - 0 1')).toBeNull();
     expect(findPlayedMove('1. e4 Zz9 *', START)).toBeNull();
+  });
+
+  it('findPlayedMove gives the move played the first time a repeated position was reached, on every asking', () => {
+    const repeated = '1. Nf3 Nf6 2. Ng1 Ng8 3. e4 *';
+    for (let asked = 0; asked < 2; asked++) {
+      expect(findPlayedMove(repeated, START)).toEqual({ san: 'Nf3', uci: 'g1f3' });
+      expect(findPlayedMove(repeated, fenAfter('Nf3', 'Nf6', 'Ng1', 'Ng8', 'e4'))).toBeNull();
+    }
   });
 
   it('candidateRows sorts, cuts to five, marks the played move or adds it with its evaluation', () => {
