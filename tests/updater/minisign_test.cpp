@@ -37,8 +37,10 @@ TEST_F(Minisign, KeyLineKeyFileAndItsBase64AreTheSameKey) {
     ASSERT_TRUE(std::holds_alternative<ms::PublicKey>(parsed)) << form;
     EXPECT_EQ(std::get<ms::PublicKey>(parsed).key, key().key);
   }
-  // The Base64 form a build setting carries.
-  EXPECT_EQ(base64Of(file).size(), 152u);
+  // The Base64 form a build setting carries: at most 152 characters. minisign writes the key id
+  // in hex without leading zeros, so one key in sixteen or so gives a shorter file.
+  EXPECT_LE(base64Of(file).size(), 152u);
+  EXPECT_GE(base64Of(file).size(), 128u);
 }
 
 TEST_F(Minisign, SignatureFileTextAndItsBase64ParseAlike) {
