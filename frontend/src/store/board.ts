@@ -39,10 +39,10 @@ export function boardActions(
 ): Pick<FoundationActions, 'setBoardState' | 'deferMoveTree' | 'settleMoveTree' | 'setFenReadiness' | 'getFenReadiness'> {
   let build: TreeBuild | null = null;
 
-  /** The store's board is the one the build is for: same game text, no tree yet. */
-  const awaited = (b: TreeBuild) => {
+  /** The store's board when it is the one `b` is for (same game text, no tree yet), else null. */
+  const boardAwaiting = (b: TreeBuild) => {
     const board = get().boardState;
-    return board !== null && board.moveTree === null && board.pgn === b.pgn;
+    return board && board.moveTree === null && board.pgn === b.pgn ? board : null;
   };
 
   const stop = () => {
@@ -50,23 +50,25 @@ export function boardActions(
     build = null;
   };
 
-  const finish = (b: TreeBuild, tree: MoveTree | null) => {
-    build = null;
-    const board = get().boardState;
-    if (board && awaited(b)) set({ boardState: { ...board, moveTree: tree } });
+  /** Reads on until the tree is done (and given to its board) or `deadline` passes; true when done. */
+  const advance = (b: TreeBuild, deadline: number) => {
+    for (;;) {
+      const step = b.steps.next();
+      if (step.done) {
+        build = null;
+        const board = boardAwaiting(b);
+        if (board) set({ boardState: { ...board, moveTree: step.value } });
+        return true;
+      }
+      if (performance.now() >= deadline) return false;
+    }
   };
 
   const slice = (b: TreeBuild) => {
     b.cancel = null;
     if (build !== b) return;
-    if (!awaited(b)) return stop();
-    const until = performance.now() + SLICE_MS;
-    for (;;) {
-      const step = b.steps.next();
-      if (step.done) return finish(b, step.value);
-      if (performance.now() >= until) break;
-    }
-    b.cancel = nextTask(() => slice(b));
+    if (!boardAwaiting(b)) return stop();
+    if (!advance(b, performance.now() + SLICE_MS)) b.cancel = nextTask(() => slice(b));
   };
 
   return {
@@ -89,11 +91,8 @@ export function boardActions(
       const b = build;
       if (!b) return;
       b.cancel?.();
-      if (!awaited(b)) return stop();
-      for (;;) {
-        const step = b.steps.next();
-        if (step.done) return finish(b, step.value);
-      }
+      if (!boardAwaiting(b)) return stop();
+      advance(b, Infinity);
     },
 
     setFenReadiness(fen, value) {
