@@ -85,7 +85,7 @@ describe('board keyboard and highlight', { skip: !serviceUrl && 'needs the local
     await waitFor(async () => (await label()) === '2. Nf3', { what: 'Nf3 shown' });
     const ringed = await browser.execute(() =>
       [...document.querySelectorAll('.main-board [data-square]')]
-        .filter((square) => square.firstElementChild?.style.boxShadow.includes('inset'))
+        .filter((square) => square.firstElementChild?.style.backgroundImage.includes('yellow'))
         .map((square) => square.getAttribute('data-square')),
     );
     assert.deepEqual(ringed.sort(), ['f3', 'g1']);

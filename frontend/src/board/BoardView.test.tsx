@@ -8,6 +8,7 @@ import type { BoardState } from '../store/types';
 import { setupAppTest } from '../test/appTest';
 import { fenAfter, treeOf } from '../test/trees';
 import { AnalysisBoard, BoardSnapshot, BoardView } from '.';
+import { LAST_MOVE_RING } from './BoardView';
 
 // The widget measures its container, which a test DOM cannot do; a stand-in keeps the props it got.
 let widget: ChessboardProps = {};
@@ -57,8 +58,11 @@ describe('BoardView', () => {
       customBoardStyle: { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' },
       customArrows: [['e2', 'e4', 'green'], ['g1', 'f3', 'blue']],
     });
-    const outline = { boxShadow: 'inset 0 0 0 3px yellow' };
-    expect(widget.customSquareStyles).toEqual({ e2: outline, e4: outline });
+    expect(widget.customSquareStyles).toEqual({ e2: LAST_MOVE_RING, e4: LAST_MOVE_RING });
+    // Four yellow strips 3 pixels deep, one along each edge.
+    expect(LAST_MOVE_RING.background.match(/linear-gradient\(yellow, yellow\)/g)).toHaveLength(4);
+    expect(LAST_MOVE_RING.background).toContain('top / 100% 3px no-repeat');
+    expect(LAST_MOVE_RING.background).toContain('right / 3px 100% no-repeat');
   });
 
   it.each([
@@ -113,6 +117,17 @@ describe('BoardView', () => {
     expect(Object.keys(widget.customSquareStyles!).sort()).toEqual(['d5', 'e4', 'e5']);
     expect(String(widget.customSquareStyles!.d5!.background)).toMatch(/transparent 58%/);
     expect(String(widget.customSquareStyles!.e5!.background)).toMatch(/0\.28\) 20%/);
+  });
+
+  it('keeps the last-move ring over a target mark on the same square', () => {
+    const fen = fenAfter('e4', 'd5');
+    const lastMove = { piece: 'p', fromSquare: 'd7', toSquare: 'd5', isCapture: false } as const;
+    render(<BoardView fen={fen} interactive onPlayMove={vi.fn()} lastMove={lastMove} />);
+    click('e4');
+    const d5 = String(widget.customSquareStyles!.d5!.background);
+    expect(d5.startsWith(LAST_MOVE_RING.background)).toBe(true);
+    expect(d5).toMatch(/, radial-gradient\(circle, transparent 58%/);
+    expect(widget.customSquareStyles!.d7).toEqual(LAST_MOVE_RING);
   });
 
   it("shows the pieces a pawn can become, in the side's colour", () => {

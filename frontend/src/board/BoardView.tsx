@@ -14,8 +14,12 @@ import type { Arrow, BoardViewProps } from './types';
 import './board.css';
 
 const BOARD_STYLE = { borderRadius: '6px', boxShadow: '0 8px 32px rgba(0,0,0,0.5)' };
-// An inset ring stays inside its square, so neighbouring squares never cover part of it.
-const LAST_MOVE_OUTLINE = { boxShadow: 'inset 0 0 0 3px yellow' };
+// The last-move ring, 3 pixels of yellow inside the square's edge, drawn as four background
+// strips. A background change only repaints its square. An outline is not repainted when it
+// changes alone, and an inset shadow lays out the whole board, which on CPU drawing made every
+// step take two frames.
+const RING_EDGES = ['top / 100% 3px', 'bottom / 100% 3px', 'left / 3px 100%', 'right / 3px 100%'];
+export const LAST_MOVE_RING = { background: RING_EDGES.map((edge) => `linear-gradient(yellow, yellow) ${edge} no-repeat`).join(', ') };
 const SELECTED_SQUARE = { background: 'rgba(255, 235, 59, 0.45)' };
 const TARGET_SQUARE = { background: 'radial-gradient(circle, rgba(0, 0, 0, 0.28) 20%, transparent 22%)' };
 const TARGET_CAPTURE = { background: 'radial-gradient(circle, transparent 58%, rgba(0, 0, 0, 0.28) 60%)' };
@@ -63,12 +67,15 @@ function BoardViewInner({
   const { selected, targets: moveTargets, cancel } = entry;
   const squareStyles = useMemo<CustomSquareStyles>(() => {
     const styles: CustomSquareStyles = {};
-    const add = (square: string, style: object) => {
-      styles[square as Square] = { ...styles[square as Square], ...style };
+    // Backgrounds on one square are stacked, the first added on top: the ring stays over a
+    // selection or a target mark.
+    const add = (square: string, style: { background: string }) => {
+      const below = styles[square as Square]?.background;
+      styles[square as Square] = { background: below ? `${below}, ${style.background}` : style.background };
     };
     if (lastMove) {
-      add(lastMove.fromSquare, LAST_MOVE_OUTLINE);
-      add(lastMove.toSquare, LAST_MOVE_OUTLINE);
+      add(lastMove.fromSquare, LAST_MOVE_RING);
+      add(lastMove.toSquare, LAST_MOVE_RING);
     }
     if (selected) add(selected, SELECTED_SQUARE);
     const pieces = moveTargets.length > 0 ? piecesBySquare(position) : null;
