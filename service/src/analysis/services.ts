@@ -18,7 +18,7 @@ export interface AnalysisSettings {
 
 export const DEFAULT_ANALYSIS_SETTINGS: AnalysisSettings = {
   engine: {},
-  quick: { depth: 12, movetimeMs: 500, multiPv: 5 },
+  quick: { depth: 10, movetimeMs: 500, multiPv: 5 },
   deep: { depth: 20, movetimeMs: 3000, multiPv: 5 },
   game: { depth: 12, movetimeMs: 400 },
   maxJobsPerUser: 64,
