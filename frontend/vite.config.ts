@@ -1,7 +1,9 @@
 /// <reference types="vitest" />
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import type { BuildSettings } from './src/build-settings';
+import { boardWidgetInFrame } from './vite/boardWidgetInFrame';
 
 // Build settings (API base, web-app origin, update manifests, update key) are
 // CMake cache variables; CMake writes them to a JSON file and names it here,
@@ -31,6 +33,7 @@ function outputFolder(command: string): string | undefined {
 
 export default defineConfig(({ command, mode }) => ({
   base: './',
+  plugins: [boardWidgetInFrame()],
   define: { __BUILD_SETTINGS__: JSON.stringify(loadSettings(command, mode)) },
   esbuild: { jsx: 'automatic' },
   build: { outDir: outputFolder(command), emptyOutDir: true, sourcemap: false, assetsInlineLimit: 0 },
@@ -38,6 +41,9 @@ export default defineConfig(({ command, mode }) => ({
     environment: 'jsdom',
     globals: true,
     setupFiles: ['./src/test/setup.ts'],
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'vite/**/*.test.ts'],
+    // Tests run the widget's module that the build uses, through the same edits.
+    alias: [{ find: /^react-chessboard$/, replacement: fileURLToPath(new URL('./node_modules/react-chessboard/dist/index.esm.js', import.meta.url)) }],
+    server: { deps: { inline: ['react-chessboard'] } },
   },
 }));

@@ -1,0 +1,31 @@
+import { act, render } from '@testing-library/react';
+import { START_FEN } from '../chess';
+import { BoardView } from './BoardView';
+
+// The real widget, as the build edits it: a new position is drawn whole in the same commit
+// as everything else a step changes, never through a timer after the frame.
+const AFTER_E4 = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1';
+const AFTER_E4_E5 = 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2';
+
+const pieceOn = (container: HTMLElement, square: string) =>
+  container.querySelector(`[data-square="${square}"] [data-piece]`)?.getAttribute('data-piece') ?? null;
+
+describe('a step on the board widget', () => {
+  it.each([
+    ['forward one move', START_FEN, AFTER_E4, { e2: null, e4: 'wP' }],
+    ['forward again', AFTER_E4, AFTER_E4_E5, { e7: null, e5: 'bP', e4: 'wP' }],
+    ['back to the start', AFTER_E4_E5, START_FEN, { e2: 'wP', e7: 'bP', e4: null, e5: null }],
+  ])('%s: the pieces stand on their new squares as soon as the step is rendered', (_name, from, to, expected) => {
+    vi.useFakeTimers();
+    try {
+      const { container, rerender } = render(<BoardView fen={from} showNav={false} boardWidth={400} />);
+      // The first position settles completely, whatever the widget does to take it.
+      act(() => vi.runAllTimers());
+      rerender(<BoardView fen={to} showNav={false} boardWidth={400} />);
+      // No timer has run: what a frame drawn now would show.
+      for (const [square, piece] of Object.entries(expected)) expect(pieceOn(container, square)).toBe(piece);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
