@@ -10,38 +10,36 @@ import type { Plugin } from 'vite';
 
 const WIDGET = /[\\/]react-chessboard[\\/]dist[\\/]index\.esm\.js$/;
 
+// The widget's own code, as the edits find it.
+const POSITION_EFFECT = '    // handle external position change\n    useEffect(() => {';
+const TIMED_PLACEMENT = [
+  '                setPositionDifferences(differences);',
+  '                // animate external move',
+  '                setIsWaitingForAnimation(true);',
+  '                const newTimeout = setTimeout(() => {',
+  '                    setCurrentPosition(newPosition);',
+  '                    setIsWaitingForAnimation(false);',
+  '                    arePremovesAllowed && attemptPremove(newPieceColour);',
+  '                }, animationDuration);',
+  '                previousTimeoutRef.current = newTimeout;',
+].join('\n');
+
 const EDITS: readonly { what: string; find: string; replace: string }[] = [
   {
     what: 'the effect that follows a new position',
-    find: '    // handle external position change\n    useEffect(() => {',
-    replace: '    // handle external position change\n    useLayoutEffect(() => {',
+    find: POSITION_EFFECT,
+    replace: POSITION_EFFECT.replace('useEffect', 'useLayoutEffect'),
   },
   {
     what: 'the timer that takes the new placement',
-    find: [
-      '                setPositionDifferences(differences);',
-      '                // animate external move',
-      '                setIsWaitingForAnimation(true);',
-      '                const newTimeout = setTimeout(() => {',
-      '                    setCurrentPosition(newPosition);',
-      '                    setIsWaitingForAnimation(false);',
-      '                    arePremovesAllowed && attemptPremove(newPieceColour);',
-      '                }, animationDuration);',
-      '                previousTimeoutRef.current = newTimeout;',
-    ].join('\n'),
+    find: TIMED_PLACEMENT,
+    // Without an animation the placement is taken at once; the widget's timed path is kept for the rest.
     replace: [
       '                if (animationDuration <= 0) {',
       '                    setCurrentPosition(newPosition);',
       '                    arePremovesAllowed && attemptPremove(newPieceColour);',
       '                } else {',
-      '                setPositionDifferences(differences);',
-      '                setIsWaitingForAnimation(true);',
-      '                const newTimeout = setTimeout(() => {',
-      '                    setCurrentPosition(newPosition);',
-      '                    setIsWaitingForAnimation(false);',
-      '                    arePremovesAllowed && attemptPremove(newPieceColour);',
-      '                }, animationDuration);',
-      '                previousTimeoutRef.current = newTimeout;',
+      TIMED_PLACEMENT,
       '                }',
     ].join('\n'),
   },
