@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import './analysis.css';
 
 const JUMPS: readonly (readonly [number, number])[] = [
@@ -6,6 +6,8 @@ const JUMPS: readonly (readonly [number, number])[] = [
 ];
 const SQUARES = 4;
 const HOP_MS = 700;
+/** How long the knight holds still after the last change of `holdStillOn`. */
+export const HOLD_STILL_MS = 600;
 
 /** The squares a knight on (col, row) can reach on the 4 × 4 board. */
 export function knightTargets(col: number, row: number): [number, number][] {
@@ -17,13 +19,41 @@ export function knightTargets(col: number, row: number): [number, number][] {
 export interface AnalyzingIndicatorProps {
   size?: number;
   label?: string;
+  /**
+   * A value whose every change makes the knight hold still for a moment (the board's point: the
+   * knight rests while the user steps through the moves). On the CPU drawing a knight that moves
+   * in the frame of a step makes the page repaint the whole area between it and the board.
+   */
+  holdStillOn?: unknown;
+}
+
+/** True from a change of `key` until `HOLD_STILL_MS` after its last change; set in that same render. */
+function useHeldStill(key: unknown): boolean {
+  const [seen, setSeen] = useState(key);
+  const [still, setStill] = useState(false);
+  if (!Object.is(seen, key)) {
+    setSeen(key);
+    setStill(true);
+  }
+  useEffect(() => {
+    if (!still) return;
+    const timer = setTimeout(() => setStill(false), HOLD_STILL_MS);
+    return () => clearTimeout(timer);
+  }, [still, seen]);
+  return still;
 }
 
 /** A knight hopping on a small board while analysis runs. */
-export function AnalyzingIndicator({ size = 120, label = 'Analyzing position…' }: AnalyzingIndicatorProps) {
+export function AnalyzingIndicator({ size = 120, label = 'Analyzing position…', holdStillOn }: AnalyzingIndicatorProps) {
   const [[col, row], setSquare] = useState<[number, number]>([1, 0]);
+  const still = useHeldStill(holdStillOn);
+  const stillNow = useRef(still);
+  useEffect(() => {
+    stillNow.current = still;
+  }, [still]);
   useEffect(() => {
     const timer = setInterval(() => {
+      if (stillNow.current) return;
       setSquare(([c, r]) => {
         const targets = knightTargets(c, r);
         return targets[Math.floor(Math.random() * targets.length)];
@@ -33,7 +63,7 @@ export function AnalyzingIndicator({ size = 120, label = 'Analyzing position…'
   }, []);
   const cell = size / SQUARES;
   return (
-    <div className="analyzing-indicator" role="status">
+    <div className={still ? 'analyzing-indicator analyzing-indicator--still' : 'analyzing-indicator'} role="status">
       <div className="analyzing-indicator__board" style={{ width: size, height: size }}>
         {Array.from({ length: SQUARES * SQUARES }, (_, i) => (
           <span

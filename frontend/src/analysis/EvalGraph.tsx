@@ -78,9 +78,12 @@ export function EvalGraph({ moves, transitions = NO_TRANSITIONS, currentHalfMove
         </defs>
         {drawing}
         {current && (
-          <g data-testid="eval-graph-current">
-            <line x1={current.x} y1="0" x2={current.x} y2={GRAPH_HEIGHT} stroke="#5fa8ff" strokeWidth={0.7} opacity={0.9} />
-            <circle cx={current.x} cy={current.y} r={1.8} fill="#5fa8ff" />
+          // Moved as one group: a step repaints one narrow strip of the graph, not a line and a
+          // dot apart, which with the board's own changes made the page repaint everything
+          // between the graph and the board.
+          <g data-testid="eval-graph-current" transform={`translate(${current.x} 0)`}>
+            <line x1={0} y1="0" x2={0} y2={GRAPH_HEIGHT} stroke="#5fa8ff" strokeWidth={0.7} opacity={0.9} />
+            <circle cx={0} cy={current.y} r={1.8} fill="#5fa8ff" />
           </g>
         )}
         {pointed && (

@@ -118,6 +118,12 @@ function SummaryCards({ summary }: { summary: GameSummary }) {
   );
 }
 
+/** The game's progress indicator; its knight rests while the board is being stepped. */
+function GameAnalyzingIndicator() {
+  const point = useAppStore((s) => (s.boardState ? `${s.boardState.activeNodeId}:${s.boardState.activeMoveIndex}` : ''));
+  return <AnalyzingIndicator size={120} label="Analyzing game…" holdStillOn={point} />;
+}
+
 /** What the analysis of the session's game found, or how far it has got. */
 export function GameSummaryPanel({ onPreviewFen, perspective = null }: GameSummaryPanelProps) {
   const { result, summary, readiness, pgn } = useAppStore(
@@ -138,7 +144,7 @@ export function GameSummaryPanel({ onPreviewFen, perspective = null }: GameSumma
     // A summary with nothing to show (no opening known yet, no accuracies) does not hide the progress below.
     content = <SummaryCards summary={summary} />;
   } else if (hasPgn && readiness === 'running') {
-    content = <AnalyzingIndicator size={120} label="Analyzing game…" />;
+    content = <GameAnalyzingIndicator />;
   } else if (!hasPgn) {
     content = <p className="game-summary__note">Analyze a game (not just a position) to see game stats here.</p>;
   } else if (!hasMoves) {

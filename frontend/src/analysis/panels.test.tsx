@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import type { GameAnalysisResult, KeyPosition, PositionFeatures, StockfishResult } from '../api/wire/analysis';
 import { parsePgnToTree } from '../chess';
 import { initialFields, useAppStore } from '../store';
-import { knightTargets, AnalyzingIndicator } from './AnalyzingIndicator';
+import { HOLD_STILL_MS, knightTargets, AnalyzingIndicator } from './AnalyzingIndicator';
 import { BoardEvalBar } from './EvalBar';
 import { EvalGraph } from './EvalGraph';
 import { GameSummaryPanel } from './GameSummaryPanel';
@@ -243,6 +243,33 @@ describe('EvalGraph and AnalyzingIndicator', () => {
         expect(knightTargets(c, r)).toContainEqual([x, y]);
         [c, r] = [x, y];
       }
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('holds the knight still while the value it watches keeps changing, then hops again', () => {
+    vi.useFakeTimers();
+    try {
+      const { rerender } = render(<AnalyzingIndicator holdStillOn="a" />);
+      const knight = screen.getByText('♞');
+      const indicator = screen.getByRole('status');
+      expect(indicator).not.toHaveClass('analyzing-indicator--still');
+      act(() => vi.advanceTimersByTime(650));
+      rerender(<AnalyzingIndicator holdStillOn="b" />);
+      // Still from the render that saw the change, before any timer.
+      expect(indicator).toHaveClass('analyzing-indicator--still');
+      const at = knight.style.transform;
+      act(() => vi.advanceTimersByTime(300)); // the hop due at 700 ms is skipped
+      expect(knight.style.transform).toBe(at);
+      rerender(<AnalyzingIndicator holdStillOn="c" />); // a further change keeps it still
+      act(() => vi.advanceTimersByTime(HOLD_STILL_MS - 1));
+      expect(indicator).toHaveClass('analyzing-indicator--still');
+      expect(knight.style.transform).toBe(at);
+      act(() => vi.advanceTimersByTime(1));
+      expect(indicator).not.toHaveClass('analyzing-indicator--still');
+      act(() => vi.advanceTimersByTime(700));
+      expect(knight.style.transform).not.toBe(at);
     } finally {
       vi.useRealTimers();
     }
