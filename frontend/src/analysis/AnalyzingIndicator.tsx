@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import './analysis.css';
 
 const JUMPS: readonly (readonly [number, number])[] = [
@@ -20,7 +20,7 @@ export interface AnalyzingIndicatorProps {
   size?: number;
   label?: string;
   /**
-   * A value whose every change makes the knight hold still for a moment (the board's point: the
+   * A value whose every change makes the knight hold still for a moment (the board's position: the
    * knight rests while the user steps through the moves). On the CPU drawing a knight that moves
    * in the frame of a step makes the page repaint the whole area between it and the board.
    */
@@ -47,20 +47,16 @@ function useHeldStill(key: unknown): boolean {
 export function AnalyzingIndicator({ size = 120, label = 'Analyzing position…', holdStillOn }: AnalyzingIndicatorProps) {
   const [[col, row], setSquare] = useState<[number, number]>([1, 0]);
   const still = useHeldStill(holdStillOn);
-  const stillNow = useRef(still);
   useEffect(() => {
-    stillNow.current = still;
-  }, [still]);
-  useEffect(() => {
+    if (still) return;
     const timer = setInterval(() => {
-      if (stillNow.current) return;
       setSquare(([c, r]) => {
         const targets = knightTargets(c, r);
         return targets[Math.floor(Math.random() * targets.length)];
       });
     }, HOP_MS);
     return () => clearInterval(timer);
-  }, []);
+  }, [still]);
   const cell = size / SQUARES;
   return (
     <div className={still ? 'analyzing-indicator analyzing-indicator--still' : 'analyzing-indicator'} role="status">

@@ -120,8 +120,8 @@ function SummaryCards({ summary }: { summary: GameSummary }) {
 
 /** The game's progress indicator; its knight rests while the board is being stepped. */
 function GameAnalyzingIndicator() {
-  const point = useAppStore((s) => (s.boardState ? `${s.boardState.activeNodeId}:${s.boardState.activeMoveIndex}` : ''));
-  return <AnalyzingIndicator size={120} label="Analyzing game…" holdStillOn={point} />;
+  const fen = useAppStore((s) => s.boardState?.fen);
+  return <AnalyzingIndicator size={120} label="Analyzing game…" holdStillOn={fen} />;
 }
 
 /** What the analysis of the session's game found, or how far it has got. */
