@@ -1,4 +1,5 @@
 import { act, render } from '@testing-library/react';
+import { Profiler } from 'react';
 import { START_FEN } from '../chess';
 import { BoardView } from './BoardView';
 
@@ -27,5 +28,42 @@ describe('a step on the board widget', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('how often the board widget is drawn', () => {
+  /**
+   * The board under a profiler, with the changes each commit made to the page: a commit that
+   * changes nothing (a component finding its state as it was) draws nothing.
+   */
+  function profiled(fen: string) {
+    const changes: number[] = [];
+    const watcher = new MutationObserver(() => undefined);
+    const board = (shown: string) => (
+      <Profiler id="board" onRender={() => changes.push(watcher.takeRecords().length)}>
+        <BoardView fen={shown} showNav={false} boardWidth={400} />
+      </Profiler>
+    );
+    watcher.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    const view = render(board(fen));
+    return { changes, show: (next: string) => act(() => view.rerender(board(next))), pieces: () => document.querySelectorAll('[data-piece]').length };
+  }
+
+  it('draws its squares and pieces once when mounted', () => {
+    const { changes } = profiled(START_FEN);
+    expect(changes[0]).toBeGreaterThan(0);
+    expect(changes.slice(1)).toEqual(changes.slice(1).map(() => 0));
+    expect(document.querySelectorAll('[data-square] [data-piece]')).toHaveLength(32);
+  });
+
+  it.each([
+    ['a move', START_FEN, AFTER_E4],
+    ['a move back', AFTER_E4_E5, AFTER_E4],
+  ])('draws %s in one commit', (_name, from, to) => {
+    const { changes, show } = profiled(from);
+    changes.length = 0;
+    show(to);
+    expect(changes[0]).toBeGreaterThan(0);
+    expect(changes.slice(1)).toEqual(changes.slice(1).map(() => 0));
   });
 });
