@@ -12,12 +12,14 @@ import { LAST_MOVE_RING } from './BoardView';
 
 // The widget measures its container, which a test DOM cannot do; a stand-in keeps the props it got.
 let widget: ChessboardProps = {};
+let widgetDraws = 0;
 let failDrawing = false;
 vi.mock('react-chessboard', () => ({
   ChessboardDnDProvider: ({ children }: { children: ReactNode }) => children,
   Chessboard: (props: ChessboardProps) => {
     if (failDrawing) throw new Error('drawing failed');
     widget = props;
+    widgetDraws++;
     return <div data-testid="chessboard" data-position={String(props.position)} />;
   },
 }));
@@ -149,6 +151,28 @@ describe('BoardView', () => {
     for (const title of ['First move', 'Previous move', 'Next move', 'Last move']) await userEvent.click(screen.getByTitle(title));
     expect(onNavigate.mock.calls).toEqual([[0, -1], [0, 1], [1, 1], [0, 3]]);
     expect(screen.queryByTitle('Flip board')).toBeNull();
+  });
+
+  it('draws the widget again only when what it shows changes', async () => {
+    const onPlayMove = vi.fn();
+    const board = (props: Partial<Parameters<typeof BoardView>[0]>) => (
+      <BoardView fen={START_FEN} interactive onPlayMove={onPlayMove} onNavigate={() => undefined} {...props} />
+    );
+    const { rerender } = render(board({}));
+    const drawn = widgetDraws;
+    // The game's tree coming in, another spot in it, new handlers: the same position.
+    rerender(board({ moveTree: treeOf(GAME), activeNodeId: 1, onNavigate: () => undefined, onPlayMove: vi.fn() }));
+    expect(widgetDraws).toBe(drawn);
+    rerender(board({ moveTree: treeOf(GAME), fen: fenAfter('e4') }));
+    expect(widgetDraws).toBe(drawn + 1);
+    // Its handlers still reach the latest move entry.
+    let played: boolean | undefined;
+    act(() => void (played = drop('d2', 'd4')));
+    expect(played).toBe(false);
+    rerender(board({ moveTree: treeOf(GAME), fen: START_FEN }));
+    act(() => void (played = drop('d2', 'd4')));
+    expect(played).toBe(true);
+    expect(onPlayMove).toHaveBeenLastCalledWith('d4');
   });
 
   it('disables the backward buttons at the start and shows "start"', () => {

@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useRef } from 'react';
+import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef } from 'react';
 import { Chessboard, ChessboardDnDProvider } from 'react-chessboard';
 import { TouchBackend } from 'react-dnd-touch-backend';
 import type { Arrow as WidgetArrow, CustomSquareStyles, Square } from 'react-chessboard/dist/chessboard/types';
@@ -24,6 +24,8 @@ const SELECTED_SQUARE = { background: 'rgba(255, 235, 59, 0.45)' };
 const TARGET_SQUARE = { background: 'radial-gradient(circle, rgba(0, 0, 0, 0.28) 20%, transparent 22%)' };
 const TARGET_CAPTURE = { background: 'radial-gradient(circle, transparent 58%, rgba(0, 0, 0, 0.28) 60%)' };
 const SQUARE = /^[a-h][1-8]$/;
+// The board's own chooser asks for the piece, for clicks and drags alike.
+const NO_PROMOTION_CHECK = () => false;
 
 function widgetArrows(arrows: readonly Arrow[] = [], hoverArrows: readonly Arrow[] = []): WidgetArrow[] {
   return [...arrows, ...hoverArrows]
@@ -82,6 +84,14 @@ function BoardViewInner({
     for (const target of moveTargets) add(target, pieces?.has(target) ? TARGET_CAPTURE : TARGET_SQUARE);
     return styles;
   }, [lastMove, selected, moveTargets, position]);
+  // The widget gets handlers that stay the same from render to render, so that it is drawn
+  // again only when what it shows changes, not whenever the controls or the game do.
+  const latestEntry = useRef(entry);
+  useLayoutEffect(() => {
+    latestEntry.current = entry;
+  });
+  const onPieceDrop = useCallback((from: Square, to: Square) => latestEntry.current.onPieceDrop(from, to), []);
+  const onSquareClick = useCallback((square: Square) => latestEntry.current.onSquareClick(square), []);
   const view = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!selected) return;
@@ -98,30 +108,61 @@ function BoardViewInner({
   return (
     <div className="board-view" ref={view} style={{ maxWidth: Number.isFinite(boardMaxWidth) ? boardMaxWidth : undefined }}>
       <div className="board-view__board">
-      <ChessboardDnDProvider backend={TouchBackend} context={DRAG_CONTEXT} options={DRAG_OPTIONS}>
-        <Chessboard
+        <BoardWidget
           id={id}
           position={position}
-          boardOrientation={orientation}
-          arePiecesDraggable={interactive}
-          onPieceDrop={entry.onPieceDrop}
-          onSquareClick={entry.onSquareClick}
-          // The board's own chooser asks for the piece, for clicks and drags alike.
-          onPromotionCheck={() => false}
+          orientation={orientation}
+          interactive={interactive}
+          onPieceDrop={onPieceDrop}
+          onSquareClick={onSquareClick}
           customArrows={customArrows}
-          customSquareStyles={squareStyles}
-          customBoardStyle={BOARD_STYLE}
-          animationDuration={0}
-          showBoardNotation={showNotation}
-          // The widget takes even an absent width over the one it measured: pass it only when known.
-          {...(boardWidth !== undefined ? { boardWidth } : {})}
+          squareStyles={squareStyles}
+          showNotation={showNotation}
+          boardWidth={boardWidth}
         />
-      </ChessboardDnDProvider>
-      {entry.promotion && (
-        <PromotionChooser color={position.split(' ')[1] === 'b' ? 'b' : 'w'} onChoose={entry.choosePromotion} onCancel={cancel} />
-      )}
+        {entry.promotion && (
+          <PromotionChooser color={position.split(' ')[1] === 'b' ? 'b' : 'w'} onChoose={entry.choosePromotion} onCancel={cancel} />
+        )}
       </div>
       {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} extra={controlsExtra} />}
     </div>
   );
 }
+
+interface BoardWidgetProps {
+  id: string;
+  position: string;
+  orientation: BoardViewProps['orientation'];
+  interactive: boolean;
+  onPieceDrop(from: Square, to: Square): boolean;
+  onSquareClick(square: Square): void;
+  customArrows: WidgetArrow[];
+  squareStyles: CustomSquareStyles;
+  showNotation: boolean;
+  boardWidth: number | undefined;
+}
+
+/** The widget itself: drawn again only when one of its inputs changes. */
+const BoardWidget = memo(function BoardWidget(props: BoardWidgetProps) {
+  const { id, position, orientation, interactive, onPieceDrop, onSquareClick, customArrows, squareStyles, showNotation, boardWidth } = props;
+  return (
+    <ChessboardDnDProvider backend={TouchBackend} context={DRAG_CONTEXT} options={DRAG_OPTIONS}>
+      <Chessboard
+        id={id}
+        position={position}
+        boardOrientation={orientation}
+        arePiecesDraggable={interactive}
+        onPieceDrop={onPieceDrop}
+        onSquareClick={onSquareClick}
+        onPromotionCheck={NO_PROMOTION_CHECK}
+        customArrows={customArrows}
+        customSquareStyles={squareStyles}
+        customBoardStyle={BOARD_STYLE}
+        animationDuration={0}
+        showBoardNotation={showNotation}
+        // The widget takes even an absent width over the one it measured: pass it only when known.
+        {...(boardWidth !== undefined ? { boardWidth } : {})}
+      />
+    </ChessboardDnDProvider>
+  );
+});
