@@ -67,3 +67,18 @@ describe('how often the board widget is drawn', () => {
     expect(changes.slice(1)).toEqual(changes.slice(1).map(() => 0));
   });
 });
+
+describe('moves entered on the board widget', () => {
+  it('plays a move clicked on its squares, with the handlers of the latest position', () => {
+    const onPlayMove = vi.fn();
+    const { container, rerender } = render(<BoardView fen={START_FEN} interactive onPlayMove={onPlayMove} showNav={false} boardWidth={400} />);
+    const click = (square: string) => act(() => void container.querySelector<HTMLElement>(`[data-square="${square}"]`)!.click());
+    click('e2');
+    click('e4');
+    expect(onPlayMove).toHaveBeenLastCalledWith('e4');
+    rerender(<BoardView fen={AFTER_E4} interactive onPlayMove={onPlayMove} showNav={false} boardWidth={400} />);
+    click('e7');
+    click('e5');
+    expect(onPlayMove).toHaveBeenLastCalledWith('e5');
+  });
+});
