@@ -191,18 +191,21 @@ describe('game library', { skip: (!serviceUrl || !fakeLichessUrl) && 'no local c
     // Newest first: the sync's games in the order they were played.
     const first = await api('/games?limit=1', { token });
     assert.equal((await cardIds(browser))[0], first[0].id);
-    await waitFor(() => browser.execute(() => Boolean(document.querySelector('.game-card .board-thumbnail[data-fen] .board-thumbnail__piece'))), {
-      what: 'a thumbnail drawn',
-      timeoutMs: 15000,
-    });
+    // A thumbnail's picture: squares of both colours and the pieces' black and white glyphs.
+    const drawn = () =>
+      browser.execute(() =>
+        [...document.querySelectorAll('.game-card .board-thumbnail[data-fen]')].map((thumb) => {
+          const canvas = thumb.querySelector('canvas.board-thumbnail__board');
+          if (!canvas) return false;
+          const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          const colours = new Set();
+          for (let i = 0; i < pixels.length; i += 4) colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+          return colours.has(0x111111) && colours.has(0xffffff) && colours.size > 4;
+        }),
+      );
+    await waitFor(async () => (await drawn()).some(Boolean), { what: 'a thumbnail drawn', timeoutMs: 15000 });
     // Every thumbnail that has its position shows its pieces.
-    await waitFor(
-      () =>
-        browser.execute(() =>
-          [...document.querySelectorAll('.game-card .board-thumbnail[data-fen]')].every((thumb) => thumb.querySelector('.board-thumbnail__piece')),
-        ),
-      { what: 'every thumbnail with a position drawn', timeoutMs: 15000 },
-    );
+    await waitFor(async () => (await drawn()).every(Boolean), { what: 'every thumbnail with a position drawn', timeoutMs: 15000 });
     await screenshot(browser, 'games-library-dark.png');
   });
 

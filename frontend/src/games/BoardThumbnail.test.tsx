@@ -11,6 +11,36 @@ import { installFakeIntersection } from './testIntersection';
 setupAppTest();
 const view = installFakeIntersection();
 
+/** What each canvas had drawn on it: the glyphs with their places and colours, and the squares' fills. */
+interface Drawing {
+  glyphs: { glyph: string; x: number; y: number; fill: string; outlined: boolean }[];
+  squares: string[];
+}
+const drawings = new WeakMap<HTMLCanvasElement, Drawing>();
+beforeEach(() => {
+  // The test page has no canvas drawing: a pen that writes down what it is asked to draw.
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+    const drawing: Drawing = { glyphs: [], squares: [] };
+    drawings.set(this, drawing);
+    const stroked = new Set<string>();
+    const pen = {
+      fillStyle: '',
+      fillRect(this: { fillStyle: string }) {
+        drawing.squares.push(String(this.fillStyle));
+      },
+      strokeText(glyph: string, x: number, y: number) {
+        stroked.add(`${glyph} ${x} ${y}`);
+      },
+      fillText(this: { fillStyle: string }, glyph: string, x: number, y: number) {
+        drawing.glyphs.push({ glyph, x, y, fill: String(this.fillStyle), outlined: stroked.has(`${glyph} ${x} ${y}`) });
+      },
+    };
+    return pen as unknown as CanvasRenderingContext2D;
+  } as unknown as typeof HTMLCanvasElement.prototype.getContext);
+});
+afterEach(() => vi.restoreAllMocks());
+const drawingIn = (container: Element) => drawings.get(container.querySelector('canvas.board-thumbnail__board')!)!;
+
 const game = (id: string): Game => ({
   id,
   source: 'lichess',
@@ -42,16 +72,22 @@ describe('BoardThumbnail', () => {
 
     act(() => view.show(frame));
     await waitFor(() => expect(frame).toHaveAttribute('data-fen', AFTER_E4));
-    // A still picture of the position: every piece, the moved pawn on e4.
-    const pieces = [...frame.querySelectorAll('.board-thumbnail__piece')];
-    expect(pieces).toHaveLength(32);
-    expect(pieces.find((p) => p.getAttribute('x') === '4.5' && p.getAttribute('y') === '4.82')).toHaveTextContent('♟');
+    // A still picture of the position, 132 pixels a side: every piece, the moved pawn on e4
+    // (an eighth of the side is 16.5 pixels), white pieces outlined.
+    const picture = drawingIn(frame);
+    expect(frame.querySelector('canvas')).toHaveAttribute('width', '132');
+    expect(picture.glyphs).toHaveLength(32);
+    expect(picture.glyphs.find((g) => g.x === 4.5 * 16.5 && g.y === 4.82 * 16.5)).toEqual({ glyph: '♟', x: 74.25, y: 79.53, fill: '#fff', outlined: true });
+    expect(picture.glyphs.find((g) => g.glyph === '♚')).toMatchObject({ fill: '#111', outlined: false });
+    // The light board, then its 32 dark squares.
+    expect(picture.squares).toHaveLength(33);
     first.unmount();
 
     const again = render(<BoardThumbnail game={game('bt1')} size={132} orientation="black" />);
     expect(again.container.querySelector('.board-thumbnail')).toHaveAttribute('data-fen', AFTER_E4);
-    // Drawn in the same frame, never an empty frame first.
-    expect(again.container.querySelectorAll('.board-thumbnail__piece')).toHaveLength(32);
+    // Drawn in the same frame, never an empty frame first; seen from Black's side, e4 is on the 5th file from the left.
+    expect(drawingIn(again.container).glyphs).toHaveLength(32);
+    expect(drawingIn(again.container).glyphs.find((g) => g.glyph === '♟' && g.y === 3.82 * 16.5 && g.x === 3.5 * 16.5)).toMatchObject({ fill: '#fff' });
     expect(view.observed(again.container.querySelector('.board-thumbnail')!)).toBe(false);
     expect(fetched).toEqual(['ext-bt1']);
   });

@@ -1,6 +1,7 @@
-import { memo, useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { Game } from '../api/wire';
-import { DARK_SQUARES_PATH, placedPieces } from './thumbnailPicture';
+import { useAppStore } from '../store';
+import { drawThumbnail, placedPieces } from './thumbnailPicture';
 import { cachedThumbnailFen, loadThumbnailFen } from './thumbnailPositions';
 import { useSeenOnce } from './useSeenOnce';
 
@@ -34,31 +35,29 @@ export function BoardThumbnail({ game, size, orientation }: BoardThumbnailProps)
           ♟
         </div>
       ) : (
-        <ThumbnailBoard fen={fen} orientation={orientation} />
+        <ThumbnailBoard fen={fen} orientation={orientation} size={size} />
       )}
     </div>
   );
 }
 
 /**
- * A still picture of a position: squares and piece glyphs in one small SVG. A library shows
- * hundreds of these, so none of them carries the interactive board's widgets and listeners.
+ * A still picture of a position, drawn once into a canvas of the thumbnail's size. A library
+ * shows hundreds of these: none carries the interactive board's widgets and listeners, and
+ * scrolling copies each picture instead of drawing its squares and glyphs again.
  */
-const ThumbnailBoard = memo(function ThumbnailBoard({ fen, orientation }: { fen: string; orientation: 'white' | 'black' }) {
-  return (
-    <svg className="board-thumbnail__board" viewBox="0 0 8 8" width="100%" height="100%" aria-hidden>
-      <rect width="8" height="8" fill="var(--sq-light)" />
-      <path d={DARK_SQUARES_PATH} fill="var(--sq-dark)" />
-      {placedPieces(fen, orientation).map((piece) => (
-        <text
-          key={piece.x * 8 + piece.y}
-          x={piece.x + 0.5}
-          y={piece.y + 0.82}
-          className={piece.white ? 'board-thumbnail__piece board-thumbnail__piece--white' : 'board-thumbnail__piece'}
-        >
-          {piece.glyph}
-        </text>
-      ))}
-    </svg>
-  );
+const ThumbnailBoard = memo(function ThumbnailBoard({ fen, orientation, size }: { fen: string; orientation: 'white' | 'black'; size: number }) {
+  const canvas = useRef<HTMLCanvasElement>(null);
+  // The squares' colours come from the theme: a new theme draws the picture again.
+  const theme = useAppStore((state) => state.theme);
+  const pixels = Math.max(8, Math.round(size * (window.devicePixelRatio || 1)));
+  useLayoutEffect(() => {
+    const element = canvas.current;
+    const pen = element?.getContext('2d');
+    if (!element || !pen) return;
+    const style = getComputedStyle(element);
+    const colour = (name: string, fallback: string) => style.getPropertyValue(name).trim() || fallback;
+    drawThumbnail(pen, placedPieces(fen, orientation), pixels, { light: colour('--sq-light', '#e3c188'), dark: colour('--sq-dark', '#9c6b3c') });
+  }, [fen, orientation, pixels, theme]);
+  return <canvas ref={canvas} className="board-thumbnail__board" width={pixels} height={pixels} aria-hidden />;
 });

@@ -49,8 +49,45 @@ function readPlacement(placement: string, orientation: 'white' | 'black'): reado
   return pieces;
 }
 
-/** The dark squares as one path in a board of 8 by 8 units (a1 dark from either side). */
-export const DARK_SQUARES_PATH = Array.from({ length: 64 }, (_, i) => [i % 8, Math.floor(i / 8)])
-  .filter(([x, y]) => (x + y) % 2 === 1)
-  .map(([x, y]) => `M${x} ${y}h1v1h-1z`)
-  .join('');
+/** The parts of a 2D canvas context a thumbnail is drawn with. */
+export type ThumbnailPen = Pick<
+  CanvasRenderingContext2D,
+  'fillStyle' | 'strokeStyle' | 'lineWidth' | 'lineJoin' | 'font' | 'textAlign' | 'textBaseline' | 'fillRect' | 'fillText' | 'strokeText'
+>;
+
+/** The squares' colours, as the page's theme gives them. */
+export interface SquareColours {
+  readonly light: string;
+  readonly dark: string;
+}
+
+export const PIECE_FONT = "'DejaVu Sans', 'Noto Sans Symbols 2', 'Segoe UI Symbol', sans-serif";
+const BLACK_PIECE = '#111';
+const WHITE_PIECE = '#fff';
+
+/**
+ * Draws a position into a square of `pixels` on a side: the squares, then each piece's glyph,
+ * white ones with a dark outline under their fill.
+ */
+export function drawThumbnail(pen: ThumbnailPen, pieces: readonly PlacedPiece[], pixels: number, colours: SquareColours): void {
+  const unit = pixels / 8;
+  pen.fillStyle = colours.light;
+  pen.fillRect(0, 0, pixels, pixels);
+  pen.fillStyle = colours.dark;
+  for (let y = 0; y < 8; y++) {
+    for (let x = (y + 1) % 2; x < 8; x += 2) pen.fillRect(x * unit, y * unit, unit, unit);
+  }
+  pen.font = `${0.8 * unit}px ${PIECE_FONT}`;
+  pen.textAlign = 'center';
+  pen.textBaseline = 'alphabetic';
+  pen.lineJoin = 'round';
+  pen.lineWidth = 0.04 * unit;
+  pen.strokeStyle = BLACK_PIECE;
+  for (const piece of pieces) {
+    const x = (piece.x + 0.5) * unit;
+    const y = (piece.y + 0.82) * unit;
+    if (piece.white) pen.strokeText(piece.glyph, x, y);
+    pen.fillStyle = piece.white ? WHITE_PIECE : BLACK_PIECE;
+    pen.fillText(piece.glyph, x, y);
+  }
+}
