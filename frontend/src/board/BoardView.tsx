@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useId, useLayoutEffect, useMemo, useRef } from 'react';
 import { Chessboard, ChessboardDnDProvider } from 'react-chessboard';
 import { TouchBackend } from 'react-dnd-touch-backend';
-import type { Arrow as WidgetArrow, CustomSquareStyles, Square } from 'react-chessboard/dist/chessboard/types';
+import type { ChessboardProps, Arrow as WidgetArrow, CustomSquareStyles, Square } from 'react-chessboard/dist/chessboard/types';
 import { BoardControls } from './BoardControls';
 import { BoardErrorGuard } from './BoardErrorGuard';
 import { DRAG_CONTEXT, DRAG_OPTIONS } from './dragContext';
@@ -111,14 +111,15 @@ function BoardViewInner({
         <BoardWidget
           id={id}
           position={position}
-          orientation={orientation}
-          interactive={interactive}
+          boardOrientation={orientation}
+          arePiecesDraggable={interactive}
           onPieceDrop={onPieceDrop}
           onSquareClick={onSquareClick}
           customArrows={customArrows}
-          squareStyles={squareStyles}
-          showNotation={showNotation}
-          boardWidth={boardWidth}
+          customSquareStyles={squareStyles}
+          showBoardNotation={showNotation}
+          // The widget takes even an absent width over the one it measured: pass it only when known.
+          {...(boardWidth !== undefined ? { boardWidth } : {})}
         />
         {entry.promotion && (
           <PromotionChooser color={position.split(' ')[1] === 'b' ? 'b' : 'w'} onChoose={entry.choosePromotion} onCancel={cancel} />
@@ -129,40 +130,17 @@ function BoardViewInner({
   );
 }
 
-interface BoardWidgetProps {
-  id: string;
-  position: string;
-  orientation: BoardViewProps['orientation'];
-  interactive: boolean;
-  onPieceDrop(from: Square, to: Square): boolean;
-  onSquareClick(square: Square): void;
-  customArrows: WidgetArrow[];
-  squareStyles: CustomSquareStyles;
-  showNotation: boolean;
-  boardWidth: number | undefined;
-}
+/** What the board view chooses for the widget; the rest is the same on every board. */
+type BoardWidgetProps = Pick<
+  ChessboardProps,
+  'id' | 'position' | 'boardOrientation' | 'arePiecesDraggable' | 'onPieceDrop' | 'onSquareClick' | 'customArrows' | 'customSquareStyles' | 'showBoardNotation' | 'boardWidth'
+>;
 
 /** The widget itself: drawn again only when one of its inputs changes. */
 const BoardWidget = memo(function BoardWidget(props: BoardWidgetProps) {
-  const { id, position, orientation, interactive, onPieceDrop, onSquareClick, customArrows, squareStyles, showNotation, boardWidth } = props;
   return (
     <ChessboardDnDProvider backend={TouchBackend} context={DRAG_CONTEXT} options={DRAG_OPTIONS}>
-      <Chessboard
-        id={id}
-        position={position}
-        boardOrientation={orientation}
-        arePiecesDraggable={interactive}
-        onPieceDrop={onPieceDrop}
-        onSquareClick={onSquareClick}
-        onPromotionCheck={NO_PROMOTION_CHECK}
-        customArrows={customArrows}
-        customSquareStyles={squareStyles}
-        customBoardStyle={BOARD_STYLE}
-        animationDuration={0}
-        showBoardNotation={showNotation}
-        // The widget takes even an absent width over the one it measured: pass it only when known.
-        {...(boardWidth !== undefined ? { boardWidth } : {})}
-      />
+      <Chessboard {...props} onPromotionCheck={NO_PROMOTION_CHECK} customBoardStyle={BOARD_STYLE} animationDuration={0} />
     </ChessboardDnDProvider>
   );
 });

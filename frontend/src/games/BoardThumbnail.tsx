@@ -56,8 +56,8 @@ const ThumbnailBoard = memo(function ThumbnailBoard({ fen, orientation, size }: 
     const pen = element?.getContext('2d');
     if (!element || !pen) return;
     const style = getComputedStyle(element);
-    const colour = (name: string, fallback: string) => style.getPropertyValue(name).trim() || fallback;
-    drawThumbnail(pen, placedPieces(fen, orientation), pixels, { light: colour('--sq-light', '#e3c188'), dark: colour('--sq-dark', '#9c6b3c') });
+    const colour = (name: string) => style.getPropertyValue(name).trim();
+    drawThumbnail(pen, placedPieces(fen, orientation), pixels, { light: colour('--sq-light'), dark: colour('--sq-dark') });
   }, [fen, orientation, pixels, theme]);
   return <canvas ref={canvas} className="board-thumbnail__board" width={pixels} height={pixels} aria-hidden />;
 });
