@@ -1,4 +1,5 @@
 import type { Plugin } from 'vite';
+import { CELL_EDITS, type WidgetEdit } from './boardWidgetCells';
 
 // react-chessboard is edited as it is built, so that it draws a position once:
 // - It follows a new `position` in a passive effect, and takes the new placement only after a
@@ -12,6 +13,7 @@ import type { Plugin } from 'vite';
 //   placement, the pieces' drawings, the arrows, an empty list of drawn arrows. Each of those is a
 //   new object, so the whole board was drawn four or five times before it was first shown. Here
 //   the root draws at once and those effects keep the state they find when nothing changed.
+// Each square is also drawn only when it changes (boardWidgetCells.ts).
 // The build stops when the widget's code no longer reads as below (another version), so no edit
 // is ever dropped unnoticed.
 const WIDGET = /[\\/]react-chessboard[\\/]dist[\\/]index\.esm\.js$/;
@@ -30,7 +32,7 @@ const TIMED_PLACEMENT = [
   '                previousTimeoutRef.current = newTimeout;',
 ].join('\n');
 
-const EDITS: readonly { what: string; find: string; replace: string }[] = [
+const EDITS: readonly WidgetEdit[] = [
   {
     what: 'the effect that follows a new position',
     find: POSITION_EFFECT,
@@ -161,7 +163,7 @@ const EDITS: readonly { what: string; find: string; replace: string }[] = [
 /** Applies the edits to the widget's module text; throws when one of them no longer fits. */
 export function editBoardWidget(code: string): string {
   let out = code.replace(/\r\n/g, '\n');
-  for (const edit of EDITS) {
+  for (const edit of [...EDITS, ...CELL_EDITS]) {
     const at = out.indexOf(edit.find);
     if (at < 0 || out.indexOf(edit.find, at + 1) >= 0) {
       throw new Error(`react-chessboard: ${edit.what} is not where this build expects it; check vite/boardWidgetInFrame.ts against the installed version`);
