@@ -93,6 +93,25 @@ describe('MoveList', () => {
     expect(activeMove()).toHaveTextContent('d4');
   });
 
+  it('marks the board\'s move in every list shown, and in a list shown after all were closed', () => {
+    load(GAME);
+    const first = render(<MoveList />);
+    const second = render(<MoveList layout="linear" />);
+    const marked = () => [...document.querySelectorAll('.move-list-move.active')].map((cell) => cell.textContent);
+    act(() => useAppStore.getState().navigateToMove(0, 2));
+    expect(marked()).toEqual(['Nf3', 'Nf3']);
+    act(() => useAppStore.getState().navigateToMove(0, 0));
+    expect(marked()).toEqual(['e4', 'e4']);
+    first.unmount();
+    second.unmount();
+    // The board moves while no list is shown; the next list starts from where it stands.
+    act(() => useAppStore.getState().navigateToMove(0, 4));
+    render(<MoveList />);
+    expect(marked()).toEqual(['Bb5']);
+    act(() => useAppStore.getState().navigateToMove(0, 1));
+    expect(marked()).toEqual(['e5']);
+  });
+
   it('splits a move from its row when a variation replaces it', () => {
     load('1. e4 e5 (1... c5 2. Nf3) 2. Nf3');
     render(<MoveList />);

@@ -1,4 +1,4 @@
-import { createContext, useContext, type MouseEvent } from 'react';
+import { createContext, useCallback, useContext, useSyncExternalStore, type MouseEvent } from 'react';
 import type { KeyPosition } from '../api/wire/analysis';
 import { useAppStore } from '../store';
 import type { MoveRef, TreeIndex } from './moveListModel';
@@ -43,10 +43,50 @@ export function activePoint(state: ReturnType<typeof useAppStore.getState>): { n
   return { nodeId: state.boardState?.activeNodeId ?? 0, moveIndex: (state.boardState?.activeMoveIndex ?? 0) - 1 };
 }
 
+type AppState = ReturnType<typeof useAppStore.getState>;
+
+const pointKey = (nodeId: number, moveIndex: number) => `${nodeId}:${moveIndex}`;
+const activeKey = (state: AppState) => {
+  const point = activePoint(state);
+  return pointKey(point.nodeId, point.moveIndex);
+};
+
+/**
+ * The cells waiting on the board's point, by the move they show. One subscription to the store
+ * follows the point and wakes only the cells of the move it leaves and the move it reaches: a
+ * step costs two cells' checks, not one for every move of the list on every change of the store.
+ */
+const waiting = new Map<string, Set<() => void>>();
+let followed: { key: string; stop: () => void } | null = null;
+
+function waitForPoint(key: string, wake: () => void): () => void {
+  let cells = waiting.get(key);
+  if (!cells) waiting.set(key, (cells = new Set()));
+  cells.add(wake);
+  if (!followed) {
+    const follow: { key: string; stop: () => void } = { key: activeKey(useAppStore.getState()), stop: () => undefined };
+    follow.stop = useAppStore.subscribe((state) => {
+      const next = activeKey(state);
+      if (next === follow.key) return;
+      const left = follow.key;
+      follow.key = next;
+      for (const cell of [...(waiting.get(left) ?? []), ...(waiting.get(next) ?? [])]) cell();
+    });
+    followed = follow;
+  }
+  return () => {
+    cells.delete(wake);
+    if (cells.size === 0) waiting.delete(key);
+    if (waiting.size === 0 && followed) {
+      followed.stop();
+      followed = null;
+    }
+  };
+}
+
 /** Whether the board stands on this move; a cell redraws only when this answer changes. */
 export function useIsActive(move: MoveRef): boolean {
-  return useAppStore((state) => {
-    const point = activePoint(state);
-    return point.nodeId === move.nodeId && point.moveIndex === move.moveIndex;
-  });
+  const key = pointKey(move.nodeId, move.moveIndex);
+  const subscribe = useCallback((wake: () => void) => waitForPoint(key, wake), [key]);
+  return useSyncExternalStore(subscribe, () => activeKey(useAppStore.getState()) === key);
 }
