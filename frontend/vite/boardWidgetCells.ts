@@ -13,13 +13,13 @@ export interface WidgetEdit {
   replace: string;
 }
 
-// The board's state the cells draw from; the style objects among them are compared by content.
+// The board's state the cells draw from; its objects (styles, piece drawings) are compared by content.
 const CELL_HELPERS = `
 const ChessboardLatestContext = createContext({ current: {} });
 const CELL_LOOK = ["boardWidth", "boardOrientation", "customBoardStyle", "customDarkSquareStyle", "customLightSquareStyle",
     "customPremoveDarkSquareStyle", "customPremoveLightSquareStyle", "customDropSquareStyle", "customSquare",
     "customNotationStyle", "chessPieces", "id", "animationDuration", "arePiecesDraggable", "arePremovesAllowed"];
-function sameStyle(a, b) {
+function sameShallow(a, b) {
     if (a === b) return true;
     if (!a || !b || typeof a !== "object" || typeof b !== "object") return false;
     const keys = Object.keys(a);
@@ -36,14 +36,14 @@ function useCellLook(board) {
         look.isWaitingForAnimation = board.isWaitingForAnimation;
     }
     const fields = Object.keys(look);
-    if (kept.current && fields.length === Object.keys(kept.current).length && fields.every((field) => sameStyle(kept.current[field], look[field])))
+    if (kept.current && fields.length === Object.keys(kept.current).length && fields.every((field) => sameShallow(kept.current[field], look[field])))
         return kept.current;
     kept.current = look;
     return look;
 }
 function sameCell(a, b) {
     const keys = Object.keys(a);
-    return keys.length === Object.keys(b).length && keys.every((key) => key === "squareStyle" ? sameStyle(a[key], b[key]) : a[key] === b[key]);
+    return keys.length === Object.keys(b).length && keys.every((key) => key === "squareStyle" ? sameShallow(a[key], b[key]) : a[key] === b[key]);
 }
 const SquareCell = memo(function SquareCell({ square, squareColor, setSquares, squareHasPremove, piece, premovedPiece, squares, row, col, notation }) {
     return (jsxs(Square, { square: square, squareColor: squareColor, setSquares: setSquares, squareHasPremove: squareHasPremove, children: [piece && (jsx(Piece, { piece: piece, square: square, squares: squares })), premovedPiece && (jsx(Piece, { isPremovedPiece: true, piece: premovedPiece, square: square, squares: squares })), notation && jsx(Notation, { row: row, col: col })] }));

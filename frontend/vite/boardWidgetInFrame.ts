@@ -166,7 +166,7 @@ export function editBoardWidget(code: string): string {
   for (const edit of [...EDITS, ...CELL_EDITS]) {
     const at = out.indexOf(edit.find);
     if (at < 0 || out.indexOf(edit.find, at + 1) >= 0) {
-      throw new Error(`react-chessboard: ${edit.what} is not where this build expects it; check vite/boardWidgetInFrame.ts against the installed version`);
+      throw new Error(`react-chessboard: ${edit.what} is not where this build expects it; check vite/boardWidgetInFrame.ts and vite/boardWidgetCells.ts against the installed version`);
     }
     out = out.slice(0, at) + edit.replace + out.slice(at + edit.find.length);
   }

@@ -57,29 +57,28 @@ const activeKey = (state: AppState) => {
  * step costs two cells' checks, not one for every move of the list on every change of the store.
  */
 const waiting = new Map<string, Set<() => void>>();
-let followed: { key: string; stop: () => void } | null = null;
+let stopFollowing: (() => void) | null = null;
 
 function waitForPoint(key: string, wake: () => void): () => void {
   let cells = waiting.get(key);
   if (!cells) waiting.set(key, (cells = new Set()));
   cells.add(wake);
-  if (!followed) {
-    const follow: { key: string; stop: () => void } = { key: activeKey(useAppStore.getState()), stop: () => undefined };
-    follow.stop = useAppStore.subscribe((state) => {
+  if (!stopFollowing) {
+    let followedKey = activeKey(useAppStore.getState());
+    stopFollowing = useAppStore.subscribe((state) => {
       const next = activeKey(state);
-      if (next === follow.key) return;
-      const left = follow.key;
-      follow.key = next;
+      if (next === followedKey) return;
+      const left = followedKey;
+      followedKey = next;
       for (const cell of [...(waiting.get(left) ?? []), ...(waiting.get(next) ?? [])]) cell();
     });
-    followed = follow;
   }
   return () => {
     cells.delete(wake);
     if (cells.size === 0) waiting.delete(key);
-    if (waiting.size === 0 && followed) {
-      followed.stop();
-      followed = null;
+    if (waiting.size === 0 && stopFollowing) {
+      stopFollowing();
+      stopFollowing = null;
     }
   };
 }
