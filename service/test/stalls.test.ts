@@ -40,9 +40,9 @@ afterAll(async () => {
 describe('a cheap request is answered while a large game is read', () => {
   it.each([
     ['validation of side lines nested 116,497 deep', 1, '/coaching-sessions/validate', NESTED_LINES, 200],
-    ['validation of 1 MiB of header lines', 1, '/coaching-sessions/validate', headerLines(), 200],
+    ['eight validations of 1 MiB of header lines at once', 8, '/coaching-sessions/validate', headerLines(), 200],
     ['four game analyses of side lines nested 116,497 deep at once', 4, '/game-analysis/start', NESTED_LINES, 200],
-    ['four game analyses of 1 MiB of header lines at once', 4, '/game-analysis/start', headerLines(), 200],
+    ['sixteen game analyses of 1 MiB of header lines at once', 16, '/game-analysis/start', headerLines(), 200],
   ])('%s', async (_case, copies, path, pgn, status) => {
     expect(Buffer.byteLength(pgn)).toBeLessThan(MIB);
     const heavy = Promise.all(Array.from({ length: copies }, () =>
