@@ -4,7 +4,7 @@ import { START_FEN } from '../chess';
 import { useAppStore } from '../store';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
-import { cachedThumbnailFen, finalFenOfPgn, loadThumbnailFen } from './thumbnailPositions';
+import { cachedThumbnailFen, loadThumbnailFen } from './thumbnailPositions';
 
 setupAppTest();
 
@@ -20,14 +20,6 @@ const siteGame = (id: string): Game => ({
 
 const FOOLS_MATE = '[White "a"]\n[Black "b"]\n\n1. f3 e5 2. g4 Qh4# 0-1';
 const FOOLS_MATE_FEN = 'rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3';
-
-describe('finalFenOfPgn', () => {
-  it.each([
-    ['plays the moves through', FOOLS_MATE, FOOLS_MATE_FEN],
-    ['falls back to the FEN tag of an illegal game', '[FEN "8/8/8/8/8/8/4k3/4K3 w - - 0 1"]\n\n1. Qh5 *', '8/8/8/8/8/8/4k3/4K3 w - - 0 1'],
-    ['falls back to the initial position', '1. e5 e4 *', START_FEN],
-  ])('%s', (_, pgn, fen) => expect(finalFenOfPgn(pgn)).toBe(fen));
-});
 
 describe('loadThumbnailFen', () => {
   let fetched: string[];

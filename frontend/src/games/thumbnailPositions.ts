@@ -1,22 +1,15 @@
 // Final positions for the card thumbnails, fetched once per game for the whole run.
-import { Chess } from 'chess.js';
 import { getGamePgn } from '../api/endpoints';
 import type { Game } from '../api/wire';
-import { START_FEN, rootFenFromPgn } from '../chess';
+import { START_FEN } from '../chess';
+import { finalPositionReader } from './finalPositionReader';
 
 const resolved = new Map<string, string>();
 const inFlight = new Map<string, Promise<string>>();
 
-/** The position after the last move of a PGN; its start position when the rules library refuses it. */
-export function finalFenOfPgn(pgn: string): string {
-  try {
-    const chess = new Chess();
-    chess.loadPgn(pgn);
-    return chess.fen();
-  } catch {
-    return rootFenFromPgn(pgn);
-  }
-}
+// Replaying a game costs a few milliseconds: done in the page's thread for each card scrolled
+// into view, it made the frames it fell in late.
+const finalPositions = finalPositionReader();
 
 export const cachedThumbnailFen = (gameId: string): string | undefined => resolved.get(gameId);
 
@@ -26,7 +19,7 @@ async function fetchFinalFen(game: Game): Promise<string> {
   if (!platformId) return START_FEN;
   try {
     const { pgn } = await getGamePgn(game.source, platformId, type);
-    return finalFenOfPgn(pgn);
+    return await finalPositions.read(pgn);
   } catch {
     // Not retried this run: the card shows the initial position.
     return START_FEN;
