@@ -153,6 +153,29 @@ describe('coach conversation', { skip: !serviceUrl && 'no local coaching service
     assert.deepEqual(await answerCards(browser), [], 'a new thread starts empty');
   });
 
+  test('a question of several lines leaves the conversation filling its column', async () => {
+    const box = await browser.$('.chat-input__box');
+    await box.click();
+    for (const line of ['Which plan', 'fits this', 'pawn structure', 'best?']) {
+      await browser.keys(line);
+      await browser.keys(['Shift', 'Enter']);
+    }
+    const sizes = await browser.execute(() => {
+      const box = document.querySelector('.chat-input__box');
+      const column = document.querySelector('.coach-column');
+      return {
+        scrolls: box.scrollHeight > box.clientHeight,
+        column: Math.round(column.getBoundingClientRect().height),
+        place: Math.round(column.parentElement.getBoundingClientRect().height),
+      };
+    });
+    await browser.keys(['Control', 'a']);
+    await browser.keys('Backspace');
+    await browser.$('.session-header').click();
+    assert.ok(sizes.scrolls, 'the text scrolls inside the box');
+    assert.equal(sizes.column, sizes.place, 'the conversation still fills its column');
+  });
+
   test('a question streams its answer in and ends with a sequence viewer and the feedback buttons', async () => {
     await watchAnswer(browser);
     await ask(browser, QUESTION);
