@@ -26,17 +26,19 @@ export interface AccountLinkOptions {
   record: UserAccounts | null;
   /** Called with every record the service returns. */
   onRecordUpdated?: (record: UserAccounts) => void;
+  /** Shown for a failed link whose error carries no message ("Failed" unless given). */
+  linkFailedText?: string;
 }
 
 const messageOf = (err: unknown, fallback: string) => (err instanceof Error && err.message) || fallback;
 
-export function useAccountLinkController({ record, onRecordUpdated }: AccountLinkOptions): AccountLinkController {
+export function useAccountLinkController({ record, onRecordUpdated, linkFailedText = 'Failed' }: AccountLinkOptions): AccountLinkController {
   const [input, setInputs] = useState<Partial<Record<AccountInputKey, string>>>({});
   const [busy, setBusy] = useState<Partial<Record<AccountInputKey, boolean>>>({});
   const [error, setErrors] = useState<Partial<Record<AccountInputKey, string | null>>>({});
   // The latest values, so a link that awaits reads the record and text of now, not of its render.
-  const latest = useRef({ record, onRecordUpdated, input });
-  latest.current = { record, onRecordUpdated, input };
+  const latest = useRef({ record, onRecordUpdated, input, linkFailedText });
+  latest.current = { record, onRecordUpdated, input, linkFailedText };
 
   const setInput = useCallback((key: AccountInputKey, text: string) => {
     setInputs((current) => ({ ...current, [key]: text }));
@@ -66,7 +68,7 @@ export function useAccountLinkController({ record, onRecordUpdated }: AccountLin
         setInputs((current) => ({ ...current, [key]: '' }));
         useAppStore.getState().syncPlatformGames(platform, username).catch(() => undefined);
       } catch (err) {
-        setErrors((current) => ({ ...current, [key]: messageOf(err, 'Failed') }));
+        setErrors((current) => ({ ...current, [key]: messageOf(err, latest.current.linkFailedText) }));
       } finally {
         setBusy((current) => ({ ...current, [key]: false }));
       }

@@ -140,6 +140,19 @@ describe('step 1: own accounts', () => {
     expect(within(lichess).getByRole('button', { name: 'Link' })).toBeEnabled();
   });
 
+  it.each([
+    ['the service', { detail: '"nobody" is not a known Lichess username' }, '"nobody" is not a known Lichess username'],
+    ['nobody', { detail: '' }, 'Failed to link'],
+  ])('shows why a link failed, in the words of %s', async (_who, answer, shown) => {
+    serve(NEW_USER);
+    server.use(http.post(apiUrl('/auth/platform/validate'), () => HttpResponse.json(answer, { status: 400 })));
+    const user = renderWizard(NEW_USER);
+    const lichess = screen.getByRole('region', { name: 'Lichess' });
+    await user.type(within(lichess).getByPlaceholderText('Username'), 'nobody{Enter}');
+    expect(await within(lichess).findByText(shown)).toBeInTheDocument();
+    expect(within(lichess).getByPlaceholderText('Username')).toHaveValue('nobody');
+  });
+
   it('unlinks a chip with the list without that name', async () => {
     const log = serve({ ...LINKED, lichess_usernames: ['DrNykterstein', 'Other'] });
     const user = renderWizard({ ...LINKED, lichess_usernames: ['DrNykterstein', 'Other'] });

@@ -16,7 +16,7 @@ const RECENT_GAMES = 5;
 /** First-run guide over the signed-in layout: link own accounts, then open a first session. */
 export function OnboardingWizard() {
   const record = useAppStore((state) => state.userAccounts);
-  const controller = useAccountLinkController({ record });
+  const controller = useAccountLinkController({ record, linkFailedText: 'Failed to link' });
   const { finish } = useFinishOnboarding();
   const { push } = useRouter();
   const [step, setStep] = useState<1 | 2>(1);
