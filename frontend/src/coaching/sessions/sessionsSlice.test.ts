@@ -103,6 +103,7 @@ describe('createManualSession', () => {
           : HttpResponse.json(session({ id: 'cs-new', ...((await request.json()) as object) })),
       ),
       http.post(apiUrl('/coaching-sessions/cs-new/conversations'), () => HttpResponse.json({ conversation_id: 't-new' })),
+      http.patch(apiUrl('/coaching-sessions/cs-new'), () => HttpResponse.json(session({ id: 'cs-new' }))),
     );
   }
 
@@ -157,6 +158,23 @@ describe('createManualSession', () => {
     useAppStore.setState({ userAccounts: ACCOUNTS });
     await state().createManualSession({ fen: START_FEN, pgn: GAME_PGN, name: null, game_id: 'g1', ...extra });
     expect(state().boardState!.orientation).toBe(expected);
+  });
+
+  it.each([
+    ['a side the names do not tell', '[White "Carl"]\n[Black "Dana"]\n\n1. e4 *', 'black', [{ board_orientation: 'black' }]],
+    ['a side against the names', GAME_PGN, 'white', [{ board_orientation: 'white' }]],
+    ['the side the names tell', GAME_PGN, 'black', []],
+    ['no side', '[White "Carl"]\n[Black "Dana"]\n\n1. e4 *', undefined, []],
+  ] as const)('keeps %s with the session for its resumption', async (_case, pgn, side, updates) => {
+    serveCreation();
+    const patched: Promise<unknown>[] = [];
+    server.events.on('request:start', ({ request }) => {
+      if (request.method === 'PATCH') patched.push(request.clone().json());
+    });
+    useAppStore.setState({ userAccounts: ACCOUNTS });
+    await state().createManualSession({ fen: START_FEN, pgn, name: null, game_id: 'g1', ...(side ? { player_color: side } : {}) });
+    expect(await Promise.all(patched)).toEqual(updates);
+    expect(state().boardState!.orientation).toBe(side ?? 'white');
   });
 
   it('uses a given game id without importing', async () => {

@@ -81,7 +81,10 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
       }
       const session = await createCoachingSession({ root_fen: fen, root_pgn: sessionPgn, name, game_id: gameId });
       const threadId = await createConversation(session.id);
-      const orientation = player_color ?? orientationFromPgn(sessionPgn, get().userAccounts);
+      const fromNames = orientationFromPgn(sessionPgn, get().userAccounts);
+      const orientation = player_color ?? fromNames;
+      // A side the game's names do not tell is kept with the session, so it is seen from that side when resumed.
+      if (orientation !== fromNames) updateCoachingSession(session.id, { board_orientation: orientation }).catch(() => undefined);
 
       writeLocalKey(ACTIVE_COACHING_SESSION_KEY, session.id);
       writeLocalKey(ACTIVE_THREAD_KEY, threadId);
