@@ -50,6 +50,18 @@ describe('coaching sessions', () => {
     expect(res.status).toBe(status);
   });
 
+  it.each([
+    ['a name of 200 characters', 'n'.repeat(200), 'n'.repeat(200)],
+    ['a longer name', 'n'.repeat(5000), `${'n'.repeat(199)}…`],
+    ['a longer name of characters outside the basic plane', '♞😀'.repeat(150), `${'♞😀'.repeat(99)}♞…`],
+    ['a blank name', '   ', null],
+  ])('keeps %s, cut to 200 characters', async (_case, name, stored) => {
+    const token = await svc.signUp();
+    const session = await newSession(token, { name });
+    expect(session.name).toBe(stored);
+    expect((await svc.call('GET', `/coaching-sessions/${session.id}`, { token })).body.name).toBe(stored);
+  });
+
   it('archives, reactivates and turns the board; an empty patch only touches the session', async () => {
     const token = await svc.signUp();
     const session = await newSession(token);
@@ -110,6 +122,14 @@ describe('validation before opening a session', () => {
     const res = await svc.call('POST', '/coaching-sessions/validate', { token, body });
     expect(res.status).toBe(200);
     expect(res.body).toMatchObject(expected);
+  });
+
+  it('suggests a name for players of any length that a session then accepts', async () => {
+    const token = await svc.signUp();
+    const pgn = `[White "${'W'.repeat(150)}"]\n[Black "${'B'.repeat(150)}"]\n\n1. e4 *`;
+    const check = (await svc.call('POST', '/coaching-sessions/validate', { token, body: { pgn } })).body;
+    expect(check.suggested_name).toBe(`${'W'.repeat(150)} vs ${'B'.repeat(45)}…`);
+    expect((await newSession(token, { root_pgn: pgn, name: check.suggested_name })).name).toBe(check.suggested_name);
   });
 
   it.each([[{}], [{ pgn: PGN_SIMPLE, fen: ENDGAME }]])('refuses %j', async (body) => {

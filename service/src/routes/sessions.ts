@@ -16,6 +16,7 @@ import { pgnRefusal } from './games.js';
 import type { RequestContext } from '../context.js';
 import type { Router } from '../http/router.js';
 import { parseFields } from '../http/validate.js';
+import { cutText } from '../util/text.js';
 
 export function register(router: Router): void {
   router.add('POST', '/coaching-sessions', create, { bodyLimit: GAME_BODY_LIMIT });
@@ -28,12 +29,16 @@ export function register(router: Router): void {
 
 const sessionNotFound = () => notFound('Coaching session');
 
+/** Longest session name kept; names come from game headers of any length, so longer ones are cut. */
+const NAME_LIMIT = 200;
+const sessionName = (text: string | null | undefined) => cutText(text?.trim() ?? '', NAME_LIMIT) || null;
+
 async function create(ctx: RequestContext): Promise<CoachingSession> {
   const user = requireUser(ctx);
   const body = parseFields(await readJsonBody(ctx.req), {
     root_fen: { type: 'string', required: true, trim: true, maxLength: 200 },
     root_pgn: { type: 'string', nullable: true },
-    name: { type: 'string', nullable: true, maxLength: 200 },
+    name: { type: 'string', nullable: true },
     game_id: { type: 'string', nullable: true, maxLength: 100 },
   });
   const fen = readFen(body.root_fen);
@@ -46,7 +51,7 @@ async function create(ctx: RequestContext): Promise<CoachingSession> {
   return createSession(ctx.app.db, user.id, {
     rootFen: fen.value,
     rootPgn: body.root_pgn || null,
-    name: body.name?.trim() || null,
+    name: sessionName(body.name),
     gameId: body.game_id ?? null,
   });
 }
@@ -102,5 +107,5 @@ async function validate(ctx: RequestContext): Promise<SessionValidateResponse> {
   }
   const pgn = await readPgn(body.pgn!);
   if (!pgn.ok) return { valid: false, error: pgn.error, root_fen: null, suggested_name: null };
-  return { valid: true, error: null, root_fen: pgn.value.rootFen, suggested_name: suggestedName(pgn.value) };
+  return { valid: true, error: null, root_fen: pgn.value.rootFen, suggested_name: sessionName(suggestedName(pgn.value)) };
 }
