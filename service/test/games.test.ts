@@ -78,6 +78,19 @@ describe('importing a PGN', () => {
     expect((await svc.call('GET', '/games', { token })).body).toEqual([]);
   });
 
+  it.each([
+    ['the side chosen for names that are no linked account', {}, { is_self: true, player_color: 'black' }, 'black'],
+    ['the side chosen without the own-game box', {}, { player_color: 'white' }, 'white'],
+    ['the side chosen over a linked name', { lichess_usernames: ['alice'] }, { is_self: true, player_color: 'black' }, 'black'],
+  ])('keeps %s', async (_case, accounts, fields, color) => {
+    const token = await svc.signUp();
+    await svc.call('PUT', '/auth/me', { token, body: accounts });
+    const res = await svc.call('POST', '/games/import', { token, body: { pgn: PGN_SIMPLE, ...fields } });
+    expect(res.status).toBe(200);
+    expect(res.body).toMatchObject({ is_player: true, player_color: color });
+    expect((await svc.call('GET', '/games', { token })).body).toMatchObject([{ id: res.body.id, is_player: true, player_color: color }]);
+  });
+
   it('keeps a header value just under 4 KB', async () => {
     const token = await svc.signUp();
     const res = await svc.call('POST', '/games/import', { token, body: { pgn: `[Event "${'x'.repeat(4000)}"]\n\n1. e4 *` } });
@@ -122,6 +135,9 @@ describe('importing a FEN or an address', () => {
     [{ pgn: PGN_SIMPLE, fen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1' }, 'Send exactly one of url, pgn or fen'],
     [{ fen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1', is_self: true }, 'is_self does not apply to a FEN'],
     [{ pgn: 42 }, 'Input should be a valid string'],
+    [{ pgn: PGN_SIMPLE, player_color: 'green' }, "Input should be 'white' or 'black'"],
+    [{ fen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1', player_color: 'white' }, 'player_color applies only to a PGN'],
+    [{ url: 'https://lichess.org/abcdefgh', player_color: 'white' }, 'player_color applies only to a PGN'],
   ])('refuses the body %j with a validation list', async (body, msg) => {
     const token = await svc.signUp();
     const res = await svc.call('POST', '/games/import', { token, body });

@@ -125,11 +125,31 @@ describe('importing a PGN or a FEN', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Import PGN' }));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(service.validations).toEqual([{ pgn: '1. e4 e5\n2. Nf3' }]);
-    expect(service.imports).toEqual([{ pgn: '1. e4 e5\n2. Nf3', is_self: true }]);
+    expect(service.imports).toEqual([{ pgn: '1. e4 e5\n2. Nf3', is_self: true, player_color: 'white' }]);
     expect(service.sessions).toEqual([{ fen: START, pgn: '1. e4 e5\n2. Nf3', name: 'A vs B', game_id: 'new', player_color: 'white' }]);
     expect(onImported).toHaveBeenCalledWith(imported('new', { player_color: 'white' }), true);
     expect(useAppStore.getState().games[0]).toMatchObject({ id: 'new', has_session: true, session_id: 'sess-1' });
     expect(useAppStore.getState().games).toHaveLength(2);
+  });
+
+  it.each([
+    ['names that are no linked account, White kept', [], null, { player_color: 'white' }],
+    ['names that are no linked account, Black chosen', [], 'Black (Bob)', { player_color: 'black' }],
+    ['a linked name, which tells the service the side', ['bob'], null, {}],
+  ] as const)('sends the side of an own game with %s', async (_case, linked, choice, side) => {
+    useAppStore.setState({
+      userAccounts: { email: 'a@b.c', has_password: true, has_google: false, show_onboarding_wizard: false, lichess_usernames: [...linked] },
+    });
+    const service = serve();
+    const { onClose } = renderDialog();
+    await openPgnTab();
+    await userEvent.click(ownBoxes()[0]);
+    await userEvent.click(pgnInput());
+    await userEvent.paste('[White "Ann"]\n[Black "Bob"]\n\n1. e4 e5');
+    if (choice) await userEvent.click(screen.getByRole('radio', { name: choice }));
+    await userEvent.click(screen.getByRole('button', { name: 'Import PGN' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(service.imports).toEqual([{ pgn: '[White "Ann"]\n[Black "Bob"]\n\n1. e4 e5', is_self: true, ...side }]);
   });
 
   it('imports the validated start position of a FEN, not the typed text', async () => {

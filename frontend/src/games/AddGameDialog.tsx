@@ -106,7 +106,9 @@ export function AddGameDialog({ open, onClose, onImported, initial }: AddGameDia
         setError(section, check.error || (isPgn ? 'Invalid PGN' : 'Invalid FEN'));
         return;
       }
-      const game = await importGame(isPgn ? { pgn: text, is_self: form.pgnIsSelf } : { fen: check.root_fen });
+      const game = await importGame(
+        isPgn ? { pgn: text, is_self: form.pgnIsSelf, ...(chosenSide ? { player_color: chosenSide } : {}) } : { fen: check.root_fen },
+      );
       const store = useAppStore.getState();
       store.addGameToList(game);
       // The session is linked to the record just imported, so the library holds the game once.

@@ -1,5 +1,5 @@
 // The game library: listing, importing by hand and fetching a stored game's PGN.
-import type { Game, GamePgnResponse } from '../../../frontend/src/api/wire/index.js';
+import type { Color, Game, GamePgnResponse } from '../../../frontend/src/api/wire/index.js';
 import { requireUser } from '../auth/session.js';
 import { colorOf, minimalPgn, readFen, readPgn } from '../chess/pgn.js';
 import { findStoredPgn, listGames, saveGame } from '../data/games.js';
@@ -41,6 +41,8 @@ const importBody = {
   pgn: { type: 'string', trim: true },
   fen: { type: 'string', trim: true, maxLength: 200 },
   is_self: { type: 'boolean' },
+  // The side the user played in a PGN whose names are none of their linked accounts.
+  player_color: { type: 'string', enum: ['white', 'black'] as const },
 } as const;
 
 async function importGame(ctx: RequestContext): Promise<Game> {
@@ -53,7 +55,10 @@ async function importGame(ctx: RequestContext): Promise<Game> {
   if (body.fen !== undefined && body.is_self !== undefined) {
     throw new ValidationError([{ loc: ['body', 'is_self'], msg: 'is_self does not apply to a FEN', type: 'value_error' }]);
   }
-  if (body.pgn !== undefined) return importPgn(ctx, user, body.pgn, body.is_self ?? false);
+  if (body.player_color !== undefined && body.pgn === undefined) {
+    throw new ValidationError([{ loc: ['body', 'player_color'], msg: 'player_color applies only to a PGN', type: 'value_error' }]);
+  }
+  if (body.pgn !== undefined) return importPgn(ctx, user, body.pgn, body.is_self ?? false, body.player_color as Color | undefined);
   if (body.fen !== undefined) return importFen(ctx, user, body.fen);
   return importUrl(ctx, user, body.url!, body.is_self ?? false);
 }
@@ -63,11 +68,11 @@ export function pgnRefusal(read: { error: string; tooLarge?: boolean }): HttpErr
   return read.tooLarge ? new HttpError(413, read.error) : badRequest(read.error);
 }
 
-async function importPgn(ctx: RequestContext, user: User, pgn: string, isSelf: boolean): Promise<Game> {
+async function importPgn(ctx: RequestContext, user: User, pgn: string, isSelf: boolean, chosenColor?: Color): Promise<Game> {
   const read = await readPgn(pgn);
   if (!read.ok) throw pgnRefusal(read);
   const facts = read.value;
-  const playerColor = colorOf(facts, ownUsernames(ctx.app.db, user.id));
+  const playerColor = chosenColor ?? colorOf(facts, ownUsernames(ctx.app.db, user.id));
   return saveGame(ctx.app.db, {
     userId: user.id,
     source: 'import',

@@ -35,7 +35,7 @@ export interface GameListQuery {
 /** POST /games/import: exactly one of the four forms. */
 export type GameImportRequest =
   | { url: string; is_self?: boolean }
-  | { pgn: string; is_self?: boolean }
+  | { pgn: string; is_self?: boolean; player_color?: Color }
   | { fen: string };
 
 /** GET /games/pgn query. */
