@@ -120,6 +120,30 @@ describe('start-up effects', () => {
     expect(sync).not.toHaveBeenCalled();
   });
 
+  it('asks for a profile it could not load again when the window is focused, then synchronises', async () => {
+    let reachable = false;
+    const requests = serveProfile(() => (reachable ? HttpResponse.json(ACCOUNTS) : HttpResponse.error()));
+    const sync = vi.fn(() => new Promise<never>(() => undefined));
+    useAppStore.setState({ token: 'stored', syncPlatformGames: sync });
+    renderApp();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 30)));
+    expect(useAppStore.getState().userAccounts).toBeNull();
+    const asked = () => requests.filter((r) => r === '/auth/me').length;
+    const askedAtStart = asked();
+    expect(askedAtStart).toBeGreaterThan(0);
+
+    reachable = true;
+    act(() => void window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(sync).toHaveBeenCalledTimes(3));
+    expect(useAppStore.getState().userAccounts).toEqual(ACCOUNTS);
+
+    // Once the profile is in, focusing the window asks for nothing more.
+    act(() => void window.dispatchEvent(new Event('focus')));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 30)));
+    expect(asked()).toBe(askedAtStart + 1);
+    expect(sync).toHaveBeenCalledTimes(3);
+  });
+
   it('registers the deep-link listeners while mounted', async () => {
     const view = renderApp();
     await waitFor(() => expect(bridge().listening().sort()).toEqual(['deep-link-analyze', 'deep-link-auth']));

@@ -53,7 +53,16 @@ export function App() {
   }, []);
 
   useEffect(() => {
-    if (token) void loadProfileAndSync();
+    if (!token) return;
+    let loading: Promise<void> | null = loadProfileAndSync().finally(() => (loading = null));
+    // A profile the service could not give (it was out of reach) is asked for again when the
+    // window is next focused, and the synchronisations that follow it start then.
+    const retry = () => {
+      if (loading || useAppStore.getState().userAccounts !== null) return;
+      loading = loadProfileAndSync().finally(() => (loading = null));
+    };
+    window.addEventListener('focus', retry);
+    return () => window.removeEventListener('focus', retry);
   }, [token]);
 
   // Whoever signs in next starts in the library, not on the page the last account left open.
