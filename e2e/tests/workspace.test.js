@@ -63,6 +63,8 @@ const tabNames = (browser) => browser.execute(() => [...document.querySelectorAl
 
 // Unfolds every side line of the board column's move list.
 async function expandVariations(browser) {
+  // The list is drawn once the game's text has been read, after the board's first look.
+  await waitFor(async () => (await moveTexts(browser)).length > 0, { what: 'the move list' });
   await browser.execute(() => {
     for (const toggle of document.querySelectorAll('.board-column__moves button[title="Expand variation"]')) toggle.click();
   });

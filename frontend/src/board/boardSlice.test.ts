@@ -1,6 +1,7 @@
 import { http, HttpResponse } from 'msw';
 import { START_FEN, fenKey, type MoveTree } from '../chess';
 import { useAppStore } from '../store';
+import { TREE_AFTER_FIRST_LOOK_MAX_MS } from '../store/board';
 import type { BoardState } from '../store/types';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
@@ -164,6 +165,83 @@ describe('a move tree built in the background', () => {
   const deferred = (pgn: string) => store().deferMoveTree({ fen: START_FEN, pgn, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' });
   const open = (pgn: string) => useAppStore.setState({ boardState: deferred(pgn) });
   const built = () => vi.waitFor(() => board().moveTree ?? Promise.reject(new Error('no tree yet')));
+  /** Lets the tasks already queued run (the tree's slices are tasks of their own). */
+  const queuedTasks = async (rounds = 5) => {
+    for (let i = 0; i < rounds; i++) {
+      await new Promise<void>((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          channel.port1.close();
+          resolve();
+        };
+        channel.port2.postMessage(null);
+      });
+    }
+  };
+  const evaluation = { computed_for_fen: START_FEN } as never;
+
+  // The board's position is analysed already: the tree is read as soon as the board is drawn.
+  beforeEach(() => useAppStore.setState({ readiness: 'full_done' }));
+
+  it.each<[string, Partial<ReturnType<typeof store>>]>([
+    ['its evaluation arrives', { stockfishResult: evaluation }],
+    ['its quick analysis is over', { readiness: 'quick_done' }],
+    ['its analysis is over', { readiness: 'full_done' }],
+  ])('waits while the board is first analysed and is read once %s', async (_case, firstLook) => {
+    useAppStore.setState({ readiness: 'running', stockfishResult: null });
+    open(GAME);
+    await queuedTasks();
+    expect(board().moveTree).toBeNull();
+    useAppStore.setState(firstLook);
+    expect(shape(await built())).toEqual(shape(treeOf(GAME)));
+  });
+
+  it('is read without an evaluation once the first look has waited its longest', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+    try {
+      useAppStore.setState({ readiness: 'running', stockfishResult: null });
+      open(GAME);
+      await queuedTasks();
+      vi.advanceTimersByTime(TREE_AFTER_FIRST_LOOK_MAX_MS - 1);
+      await queuedTasks();
+      expect(board().moveTree).toBeNull();
+      vi.advanceTimersByTime(1);
+      await queuedTasks();
+      // Read after the next frame.
+      vi.advanceTimersByTime(20);
+      await queuedTasks(50);
+      expect(shape(board().moveTree)).toEqual(shape(treeOf(GAME)));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('is read after the frame that draws the first look, not between its update and its drawing', async () => {
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+    try {
+      useAppStore.setState({ readiness: 'running', stockfishResult: null });
+      open(GAME);
+      await queuedTasks();
+      useAppStore.setState({ stockfishResult: evaluation });
+      await queuedTasks(50);
+      expect(board().moveTree).toBeNull();
+      vi.advanceTimersToNextFrame();
+      await queuedTasks(50);
+      expect(shape(board().moveTree)).toEqual(shape(treeOf(GAME)));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('does not take the evaluation of the board it replaces for its own first look', async () => {
+    useAppStore.setState({ readiness: 'full_done', stockfishResult: evaluation });
+    // As a session opens: the new board and the reset analysis in one update.
+    useAppStore.setState({ boardState: deferred(GAME), readiness: 'running', stockfishResult: null });
+    await queuedTasks();
+    expect(board().moveTree).toBeNull();
+    store().settleMoveTree();
+    expect(shape(board().moveTree)).toEqual(shape(treeOf(GAME)));
+  });
 
   it('arrives after the board, the same tree as one read at once', async () => {
     open(GAME);
@@ -189,6 +267,7 @@ describe('a move tree built in the background', () => {
     store().clearSession();
     await new Promise((resolve) => setTimeout(resolve, 30));
     expect(store().boardState).toBeNull();
+    useAppStore.setState({ readiness: 'full_done' });
     open('1. c4 e5');
     expect(shape(await built())).toEqual([[0, -1, 0, 'c4 e5']]);
   });

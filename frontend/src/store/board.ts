@@ -1,5 +1,5 @@
 import { EMPTY_MOVE_TREE, fenKey, parsePgnToTree, pgnTreeSteps, type MoveTree } from '../chess';
-import type { BoardState, FoundationActions, StoreGet, StoreSet } from './types';
+import type { AppState, BoardState, FoundationActions, StoreGet, StoreSet, StoreSubscribe } from './types';
 
 /** Gives a board state its move tree: from its PGN text, else the empty tree; an existing tree is kept. */
 export function normaliseBoardState(board: BoardState): BoardState {
@@ -10,6 +10,40 @@ export function normaliseBoardState(board: BoardState): BoardState {
 
 /** How long one slice of a deferred tree's building may hold the page. */
 const SLICE_MS = 6;
+
+/**
+ * A deferred tree is read once the board's first look is over: the page's thread then draws the
+ * workspace and takes the position's first evaluation in without the tree's slices between
+ * them. It is read at the latest this long after it was deferred (an evaluation that is late or
+ * never comes), and at once whenever something needs it.
+ */
+export const TREE_AFTER_FIRST_LOOK_MAX_MS = 1_000;
+
+/** The board shows its position's evaluation, or the position's analysis has answered. */
+const firstLookOver = (s: AppState) => s.stockfishResult !== null || s.readiness === 'quick_done' || s.readiness === 'full_done';
+
+/**
+ * Calls `start` once `ready(state)` holds, or after `ms`; the returned function calls off the
+ * wait, or what `start` began (the function it returned).
+ */
+function whenReady(get: StoreGet, subscribe: StoreSubscribe, ready: (s: AppState) => boolean, ms: number, start: () => () => void): () => void {
+  if (ready(get())) return start();
+  let cancelStarted: (() => void) | null = null;
+  const begin = () => {
+    unsubscribe();
+    clearTimeout(timer);
+    cancelStarted = start();
+  };
+  const unsubscribe = subscribe((state) => {
+    if (cancelStarted === null && ready(state)) begin();
+  });
+  const timer = setTimeout(begin, ms);
+  return () => {
+    if (cancelStarted) return cancelStarted();
+    unsubscribe();
+    clearTimeout(timer);
+  };
+}
 
 /** Runs `work` as a task of its own, after what is already queued (a zero timeout may wait longer). */
 function nextTask(work: () => void): () => void {
@@ -26,6 +60,19 @@ function nextTask(work: () => void): () => void {
   return () => channel.port1.close();
 }
 
+/** Runs `work` as a task after the next frame has been drawn (at once as a task where there are no frames). */
+function afterNextFrame(work: () => void): () => void {
+  if (typeof requestAnimationFrame === 'undefined') return nextTask(work);
+  let cancelTask: (() => void) | null = null;
+  const frame = requestAnimationFrame(() => {
+    cancelTask = nextTask(work);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    cancelTask?.();
+  };
+}
+
 /** A move tree being built for the board state whose game text it reads. */
 interface TreeBuild {
   readonly pgn: string;
@@ -36,6 +83,7 @@ interface TreeBuild {
 export function boardActions(
   set: StoreSet,
   get: StoreGet,
+  subscribe: StoreSubscribe,
 ): Pick<FoundationActions, 'setBoardState' | 'deferMoveTree' | 'settleMoveTree' | 'setFenReadiness' | 'getFenReadiness'> {
   let build: TreeBuild | null = null;
 
@@ -82,8 +130,12 @@ export function boardActions(
       if (board.moveTree || !board.pgn) return normaliseBoardState(board);
       const b: TreeBuild = { pgn: board.pgn, steps: pgnTreeSteps(board.pgn), cancel: null };
       build = b;
-      // The first slice runs once the caller has put the board in the store and it is drawn.
-      b.cancel = nextTask(() => slice(b));
+      // The first slice runs once the caller has put the board in the store (with the analysis of
+      // the position before it reset) and the board's first look is over.
+      b.cancel = nextTask(() => {
+        // Read after the frame that draws the first look, not between its update and its drawing.
+        b.cancel = whenReady(get, subscribe, firstLookOver, TREE_AFTER_FIRST_LOOK_MAX_MS, () => afterNextFrame(() => slice(b)));
+      });
       return { ...board, moveTree: null };
     },
 

@@ -15,11 +15,11 @@ import type { AppState } from './types';
 
 /** Builds the application store, restoring the persisted subset from `storage` first. */
 export function createAppStore(storage: Storage = window.localStorage) {
-  const store = create<AppState>()((set, get) => ({
+  const store = create<AppState>()((set, get, api) => ({
     ...initialFields(),
     ...readPersisted(storage),
     ...accountActions(set, get),
-    ...boardActions(set, get),
+    ...boardActions(set, get, api.subscribe),
     ...boardMoveActions(set, get),
     ...gamesActions(set, get),
     ...sessionActions(set, get),

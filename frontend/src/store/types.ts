@@ -228,3 +228,4 @@ export type AppState = StoreFields & FoundationActions & GamesActions & SyncActi
 /** What each slice of actions is given by the store. */
 export type StoreSet = StoreApi<AppState>['setState'];
 export type StoreGet = StoreApi<AppState>['getState'];
+export type StoreSubscribe = StoreApi<AppState>['subscribe'];

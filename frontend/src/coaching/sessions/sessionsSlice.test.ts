@@ -54,8 +54,11 @@ function recordRequests() {
 afterEach(() => server.events.removeAllListeners());
 
 const state = () => useAppStore.getState();
-/** The board's move tree once it has been built in the background. */
-const builtTree = () => vi.waitFor(() => state().boardState?.moveTree ?? Promise.reject(new Error('no tree yet')));
+/** The board's move tree once its first look is over (its position analysed) and the tree built in the background. */
+const builtTree = () => {
+  useAppStore.setState({ readiness: 'quick_done' });
+  return vi.waitFor(() => state().boardState?.moveTree ?? Promise.reject(new Error('no tree yet')));
+};
 
 /** Fields a session change must reset, filled with leftovers of a previous session. */
 const LEFTOVERS = {
@@ -123,12 +126,12 @@ describe('createManualSession', () => {
     expect(requests[1].body).toEqual({ root_fen: START_FEN, root_pgn: GAME_PGN, name: 'Study', game_id: 'g-new' });
     const board = state().boardState!;
     expect(board).toMatchObject({ fen: START_FEN, pgn: GAME_PGN, activeNodeId: 0, activeMoveIndex: 0, orientation: 'black' });
+    expect(state()).toMatchObject({ coachingSessionId: 'cs-new', sessionId: 't-new', messages: [], conversationThreads: [], fenReadinessCache: {} });
+    expectFreshConversationAndAnalysis();
     expect(shape(await builtTree())).toEqual([
       [0, -1, 0, 'e4 e5 Nf3'],
       [1, 0, 1, 'c5'],
     ]);
-    expect(state()).toMatchObject({ coachingSessionId: 'cs-new', sessionId: 't-new', messages: [], conversationThreads: [], fenReadinessCache: {} });
-    expectFreshConversationAndAnalysis();
     expect(state().coachingSessions.map((s) => s.id)).toEqual(['cs-new']);
     expect(localStorage.getItem(ACTIVE_COACHING_SESSION_KEY)).toBe('cs-new');
     expect(localStorage.getItem(ACTIVE_THREAD_KEY)).toBe('t-new');
@@ -237,7 +240,9 @@ describe('resumeCoachingSession', () => {
     useAppStore.setState({ boardState: null, fenReadinessCache: keyed(caches.readiness), positionResultCache: keyed(caches.results) });
     try {
       await state().resumeCoachingSession(session({ root_pgn: GAME_PGN, traversed_fens: [FEN_E4] }));
-      await new Promise((resolve) => setTimeout(resolve, 20));
+      // The board's first look is over, as when its analysis answers; the tree follows.
+      useAppStore.setState({ readiness: 'quick_done' });
+      await vi.waitFor(() => expect(state().boardState?.moveTree).toBeTruthy());
     } finally {
       spy.mockRestore();
       unsubscribe();
@@ -265,9 +270,9 @@ describe('resumeCoachingSession', () => {
     );
 
     expect(state().boardState).toMatchObject({ fen: FEN_E4_E5, pgn: GAME_PGN, activeNodeId: 0, activeMoveIndex: 0, orientation: 'black' });
-    expect(shape(await builtTree())![0]).toEqual([0, -1, 0, 'e4 e5 Nf3']);
     expect(state()).toMatchObject({ coachingSessionId: 'cs1', sessionId: 't2', conversationThreads: threads });
     expectFreshConversationAndAnalysis();
+    expect(shape(await builtTree())![0]).toEqual([0, -1, 0, 'e4 e5 Nf3']);
     // The per-position analysis cache survives a resume.
     expect(state().fenReadinessCache).toEqual(LEFTOVERS.fenReadinessCache);
     expect(localStorage.getItem(ACTIVE_COACHING_SESSION_KEY)).toBe('cs1');
