@@ -99,7 +99,16 @@ export const GameCard = memo(function GameCard({ game, index, risen, fresh, acti
         )}
       </div>
       <div className="game-card__names">
-        <div className={`game-card__white ${ownSide === 'white' ? 'game-card__name--own' : 'game-card__name--other'}`}>{names.white}</div>
+        {/* Beside the first name rather than over the board, where it hid the squares of the top corner,
+            or among the chips, whose line it left for a line of its own when the "unlinked" chip was there. */}
+        <div className="game-card__top-line">
+          <div className={`game-card__white ${ownSide === 'white' ? 'game-card__name--own' : 'game-card__name--other'}`}>{names.white}</div>
+          {active ? (
+            <span className="game-card__mark game-card__mark--active">Active</span>
+          ) : (
+            game.has_session && <span className="game-card__mark game-card__mark--reviewed">✓ Reviewed</span>
+          )}
+        </div>
         <div className="game-card__black-line">
           <span className="game-card__vs">vs </span>
           <span className={ownSide === 'black' ? 'game-card__name--own' : 'game-card__name--other'}>{names.black}</span>
@@ -130,12 +139,6 @@ export const GameCard = memo(function GameCard({ game, index, risen, fresh, acti
           <span className="game-card__action game-card__action--loading">Loading…</span>
         ) : (
           fresh && <span className="game-card__action game-card__action--start">Start review →</span>
-        )}
-        {/* Beside the chips rather than over the board, where it hid the squares of the top corner. */}
-        {active ? (
-          <span className="game-card__mark game-card__mark--active">Active</span>
-        ) : (
-          game.has_session && <span className="game-card__mark game-card__mark--reviewed">✓ Reviewed</span>
         )}
       </div>
     </div>

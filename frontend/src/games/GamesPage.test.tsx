@@ -108,8 +108,12 @@ describe('the library', () => {
     const card = (id: string) => within(container.querySelector<HTMLElement>(`[data-game-id="${id}"]`)!);
     expect(card('c').getByText('Active')).toBeInTheDocument();
     expect(card('d').getByText('✓ Reviewed')).toBeInTheDocument();
-    // The marks stand beside the chips, off the board's top corner.
-    for (const mark of [card('c').getByText('Active'), card('d').getByText('✓ Reviewed')]) expect(mark.closest('.game-card__board')).toBeNull();
+    // The marks stand off the board's top corner, and off the chip line, which a narrow card's time,
+    // site and "unlinked" chips fill.
+    for (const mark of [card('c').getByText('Active'), card('d').getByText('✓ Reviewed')]) {
+      expect(mark.closest('.game-card__board')).toBeNull();
+      expect(mark.closest('.game-card__chips')).toBeNull();
+    }
     expect(card('a').getByText('You')).toBeInTheDocument();
     expect(card('a').getByText('✓ Win')).toBeInTheDocument();
     expect(card('a').getByText('⏱ 10m')).toBeInTheDocument();
