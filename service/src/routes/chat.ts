@@ -1,5 +1,5 @@
 // Stored conversations: reading a thread's messages, deleting a thread, rating answers.
-import type { StoredChatMessage } from '../../../frontend/src/api/wire/index.js';
+import { FEEDBACK_NOTE_MAX_LENGTH, type StoredChatMessage } from '../../../frontend/src/api/wire/index.js';
 import { requireUser } from '../auth/session.js';
 import { deleteThread, findThread, listMessages, setFeedback } from '../data/chat.js';
 import { readJsonBody } from '../http/body.js';
@@ -31,7 +31,7 @@ async function rate(ctx: RequestContext): Promise<void> {
   const user = requireUser(ctx);
   const body = parseFields(await readJsonBody(ctx.req), {
     rating: { type: 'string', required: true, enum: ['up', 'down'] as const },
-    note: { type: 'string', nullable: true, trim: true, maxLength: 2000 },
+    note: { type: 'string', nullable: true, trim: true, maxLength: FEEDBACK_NOTE_MAX_LENGTH },
   });
   if (!setFeedback(ctx.app.db, user.id, ctx.params.id, body.rating as 'up' | 'down', body.note || null)) throw notFound('Message');
 }

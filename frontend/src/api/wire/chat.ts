@@ -19,5 +19,9 @@ export interface StoredChatMessage {
 
 export interface MessageFeedback {
   rating: FeedbackRating;
+  /** At most FEEDBACK_NOTE_MAX_LENGTH characters once trimmed. */
   note?: string;
 }
+
+/** The longest feedback note the service keeps; a longer one is refused with the rating. */
+export const FEEDBACK_NOTE_MAX_LENGTH = 2000;

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { sendMessageFeedback } from '../../api';
+import { FEEDBACK_NOTE_MAX_LENGTH } from '../../api/wire';
 import { useFocusTrap } from '../../dialogs';
 import { useAppStore, type ChatMessage } from '../../store';
 
@@ -81,7 +82,13 @@ export function FeedbackButtons({ message, cardRef }: { message: ChatMessage; ca
       {asking && (
         <div className="feedback-popover" role="dialog" aria-modal="true" aria-label="What went wrong?" ref={popover}>
           <div className="feedback-popover__title">What went wrong?</div>
-          <textarea rows={3} placeholder="Optional…" value={note} onChange={(event) => setNote(event.target.value)} />
+          <textarea
+            rows={3}
+            placeholder="Optional…"
+            maxLength={FEEDBACK_NOTE_MAX_LENGTH}
+            value={note}
+            onChange={(event) => setNote(event.target.value)}
+          />
           <div className="feedback-popover__actions">
             <button type="button" className="btn-secondary" onClick={() => closeWith()}>
               Dismiss

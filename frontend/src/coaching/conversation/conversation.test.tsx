@@ -1,5 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
+import { FEEDBACK_NOTE_MAX_LENGTH } from '../../api/wire';
 import { START_FEN } from '../../chess';
 import { normaliseBoardState, useAppStore, type ChatMessage } from '../../store';
 import { setupAppTest } from '../../test/appTest';
@@ -159,6 +161,26 @@ describe('FeedbackButtons', () => {
     }
     expect(screen.queryByText('What went wrong?')).toBeNull();
     await vi.waitFor(() => expect(calls).toEqual([{ method: 'POST', body }]));
+    expect(rating()).toBe('down');
+  });
+
+  it('keeps a pasted note to what the service takes, so a long note does not cost the rating', async () => {
+    // As the service does: a note longer than its limit is refused with the rating.
+    server.use(
+      http.post(apiUrl('/chat/messages/m1/feedback'), async ({ request }) => {
+        const body = (await request.json()) as { rating: string; note?: string };
+        calls.push({ method: 'POST', body });
+        return new HttpResponse(null, { status: (body.note?.length ?? 0) > FEEDBACK_NOTE_MAX_LENGTH ? 422 : 204 });
+      }),
+    );
+    render(<Bubble />);
+    fireEvent.click(screen.getByTitle('Not helpful'));
+    const note = 'The plan ignores the weak f7 square. '.repeat(60);
+    await userEvent.click(screen.getByPlaceholderText('Optional…'));
+    await userEvent.paste(note);
+    fireEvent.click(screen.getByText('Send'));
+    await vi.waitFor(() => expect(calls).toEqual([{ method: 'POST', body: { rating: 'down', note: note.slice(0, FEEDBACK_NOTE_MAX_LENGTH).trim() } }]));
+    await vi.waitFor(() => expect(screen.getByTitle('Helpful')).toBeEnabled());
     expect(rating()).toBe('down');
   });
 
