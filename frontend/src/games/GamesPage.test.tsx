@@ -254,6 +254,20 @@ describe('paging', () => {
     expect(screen.queryByTestId('games-sentinel')).toBeNull();
   });
 
+  it('loads the next page when the last card takes the focus, as Tab brings it without showing the sentinel', async () => {
+    const queries = serveGames((query) => HttpResponse.json(page(Number(query.get('offset')), 20)));
+    const { container } = renderPage();
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    const cards = () => [...container.querySelectorAll<HTMLElement>('.game-card')];
+    act(() => cards()[18].focus());
+    expect(queries).toEqual(['?limit=20&offset=0']);
+    act(() => cards()[19].focus());
+    await waitFor(() => expect(cards()).toHaveLength(40));
+    expect(queries).toEqual(['?limit=20&offset=0', '?limit=20&offset=20']);
+    // The focus stays where it was, and the next Tab finds the first card of the new page after it.
+    expect(document.activeElement).toBe(cards()[19]);
+  });
+
   it('keeps the sentinel after a full last page, then drops it when the next page is empty', async () => {
     const queries = serveGames((query) => HttpResponse.json(query.get('offset') === '0' ? page(0, 20) : []));
     const { container } = renderPage();

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import type { Game, Platform } from '../api/wire';
 import { LinkAccountDialog, ownAccounts } from '../accounts';
@@ -103,6 +103,14 @@ function GameLibrary({ token }: { token: string }) {
     [ordered, windowed, firstCard, cardWindow.last, cardWindow.columns],
   );
   const windowStyle = windowed ? gridWindowStyle(cardWindow, Math.ceil(ordered.length / cardWindow.columns)) : undefined;
+  // A card reached with Tab is scrolled into view only as far as its own edge, so the sentinel
+  // under the grid never shows to a reader on the keyboard: the last card taking the focus asks
+  // for the next page instead.
+  const lastGameId = ordered.length > 0 ? ordered[ordered.length - 1].id : null;
+  const onGridFocus = (event: FocusEvent<HTMLDivElement>) => {
+    const card = (event.target as HTMLElement).closest('[data-game-id]');
+    if (hasMore && lastGameId !== null && card?.getAttribute('data-game-id') === lastGameId) void actions.loadMoreGames();
+  };
   // Cards that have risen once do not rise again when they come back into the drawn rows; a
   // list loaded afresh (a filter, a refresh), which starts empty, rises anew.
   const risenRef = useRef(resumed?.risen ?? new Set<string>());
@@ -272,7 +280,7 @@ function GameLibrary({ token }: { token: string }) {
           />
         )}
 
-        <div className="game-grid" ref={setGrid} style={windowStyle}>
+        <div className="game-grid" ref={setGrid} style={windowStyle} onFocus={onGridFocus}>
           {drawnGames.map((game, i) => (
             <GameCard
               key={game.id}
