@@ -12,8 +12,9 @@ export function FileActions() {
   const [open, setOpen] = useState(false);
   const [note, setNote] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
+  const menuButton = useRef<HTMLButtonElement>(null);
   const close = useCallback(() => setOpen(false), []);
-  useEscapeKey(open, close);
+  useEscapeKey(open, close, menuButton);
 
   useEffect(() => {
     if (!note) return;
@@ -53,7 +54,14 @@ export function FileActions() {
 
   return (
     <div className="file-actions" ref={root}>
-      <button type="button" className="board-nav-btn file-actions__button" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button
+        ref={menuButton}
+        type="button"
+        className="board-nav-btn file-actions__button"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
         Copy ▾
       </button>
       {open && (

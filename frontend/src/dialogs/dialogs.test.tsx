@@ -7,6 +7,7 @@ import type { UserAccounts } from '../api/wire';
 import { ThreadSelector } from '../coaching/sessions/ThreadSelector';
 import { MessageBubble } from '../coaching/conversation/MessageBubble';
 import { FollowupMenu } from '../coaching/enrichments/FollowupMenu';
+import { FileActions } from '../clipboard/FileActions';
 import { AddGameDialog } from '../games/AddGameDialog';
 import { OnboardingWizard } from '../onboarding/OnboardingWizard';
 import { MemoryRouter } from '../shell/router';
@@ -120,6 +121,26 @@ describe('dialogs', () => {
     expect(document.activeElement).toBe(screen.getByTitle('Delete thread'));
     await userEvent.keyboard('{Escape}');
     expect(screen.queryByTitle('Delete thread')).toBeNull();
+  });
+
+  const THREADS = [{ id: 't1', context_fen: null, created_at: '2026-01-01T00:00:00Z', updated_at: new Date().toISOString(), messages: [] }];
+  it.each([
+    ['the follow-up menu', () => <FollowupMenu followup={{ type: 'followup', id: 'f', questions: ['Why?'], fen: undefined } as never} />, 'Suggested follow-up questions', 'Why?'],
+    ['the thread list', () => <ThreadSelector />, 'View conversation threads', '#1'],
+    ['the Copy menu', () => <FileActions />, 'Copy ▾', /^Copy FEN/],
+  ])('%s: Escape on an item reached with Tab gives the focus back to the button that opened it', async (_, menu, opener, item) => {
+    server.use(http.get(apiUrl('/coaching-sessions/cs1'), () => HttpResponse.json({ id: 'cs1', conversation_threads: THREADS })));
+    useAppStore.setState({ coachingSessionId: 'cs1', sessionId: null, conversationThreads: THREADS });
+    render(menu());
+    const button = screen.getByRole('button', { name: (name, element) => name === opener || element.getAttribute('title') === opener });
+    await userEvent.click(button);
+    const target = await screen.findByText(item);
+    const onItem = () => document.activeElement!.contains(target) || target.contains(document.activeElement);
+    for (let stops = 0; !onItem() && stops < 5; stops++) await userEvent.tab();
+    expect(onItem()).toBe(true);
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByText(item)).toBeNull();
+    await waitFor(() => expect(document.activeElement).toBe(button));
   });
 
   it('the follow-up menu closes on Escape', async () => {

@@ -119,11 +119,27 @@ export function useFocusTrap(container: RefObject<HTMLElement | null>, active: b
   }, [active, container, latest]);
 }
 
-/** While `active`, Escape calls `onEscape` (menus and lists that do not hold the focus). */
-export function useEscapeKey(active: boolean, onEscape: () => void): void {
+/**
+ * While `active`, Escape calls `onEscape` (menus and lists that do not hold the focus). When the
+ * element that had the focus goes with what Escape closed (an item reached with Tab), the focus
+ * goes to `returnFocus`, the button that opened it, instead of being lost to the page.
+ */
+export function useEscapeKey(active: boolean, onEscape: () => void, returnFocus?: RefObject<HTMLElement | null>): void {
   const latest = useLatest(onEscape);
   useEffect(() => {
     if (!active) return;
-    return push({ container: null, onEscape: () => latest.current() });
-  }, [active, latest]);
+    return push({
+      container: null,
+      onEscape: () => {
+        const focused = document.activeElement;
+        latest.current();
+        if (!returnFocus || !(focused instanceof HTMLElement) || focused === document.body) return;
+        // The closing render lands before this runs (it was scheduled first).
+        queueMicrotask(() => {
+          const now = document.activeElement;
+          if (!focused.isConnected && (!now || now === document.body)) returnFocus.current?.focus();
+        });
+      },
+    });
+  }, [active, latest, returnFocus]);
 }

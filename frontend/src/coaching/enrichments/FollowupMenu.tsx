@@ -13,13 +13,15 @@ export function FollowupMenu({ followup, answerFen }: { followup: FollowupEnrich
   const populate = useAppStore((s) => s.populateInputWithQuestion);
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLSpanElement>(null);
+  const toggle = useRef<HTMLButtonElement>(null);
   const close = useCallback(() => setOpen(false), []);
   useOutsidePress(ref, open, close);
-  useEscapeKey(open, close);
+  useEscapeKey(open, close, toggle);
 
   return (
     <span className="followup-menu" ref={ref}>
       <button
+        ref={toggle}
         type="button"
         className={open ? 'followup-menu__toggle followup-menu__toggle--open' : 'followup-menu__toggle'}
         title="Suggested follow-up questions"

@@ -16,6 +16,7 @@ export function ThreadSelector() {
   const [open, setOpen] = useState(false);
   const [confirming, setConfirming] = useState<string | null>(null);
   const root = useRef<HTMLDivElement>(null);
+  const listButton = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     if (!open) return;
@@ -27,10 +28,14 @@ export function ThreadSelector() {
     document.addEventListener('mousedown', closeOnOutsidePress);
     return () => document.removeEventListener('mousedown', closeOnOutsidePress);
   }, [open]);
-  useEscapeKey(open, () => {
-    setOpen(false);
-    setConfirming(null);
-  });
+  useEscapeKey(
+    open,
+    () => {
+      setOpen(false);
+      setConfirming(null);
+    },
+    listButton,
+  );
 
   if (!coachingSessionId) return null;
 
@@ -53,7 +58,7 @@ export function ThreadSelector() {
     <div className="thread-selector" ref={root}>
       <ThreadCaption title={title} place={threadCaption(threads, activeId)} />
       <div className="thread-selector__actions">
-        <button type="button" className="thread-selector__button" title="View conversation threads" onClick={toggle}>
+        <button ref={listButton} type="button" className="thread-selector__button" title="View conversation threads" onClick={toggle}>
           Threads {open ? '▲' : '▾'}
         </button>
         <button
