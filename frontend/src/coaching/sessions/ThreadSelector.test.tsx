@@ -139,3 +139,31 @@ it('a failed deletion closes the confirmation and keeps the thread', async () =>
   await waitFor(() => expect(within(rows()[1]).getByTitle('Delete thread')).toBeInTheDocument());
   expect(rows()).toHaveLength(2);
 });
+
+it('keeps the focus on the keyboard: a row chosen with Enter, or a thread deleted with "Del", leaves it on "Threads"', async () => {
+  open();
+  server.use(http.delete(apiUrl('/chat/sessions/t2'), () => new HttpResponse(null, { status: 204 })));
+  const listButton = screen.getByTitle('View conversation threads');
+  const tabTo = async (target: () => HTMLElement) => {
+    for (let stops = 0; document.activeElement !== target() && stops < 8; stops++) await userEvent.tab();
+    expect(document.activeElement).toBe(target());
+  };
+
+  // Deleting the other thread: the bin, then "Del", both on the keyboard.
+  await openList();
+  await waitFor(() => expect(rows()).toHaveLength(2));
+  await tabTo(() => within(rows()[1]).getByTitle('Delete thread'));
+  await userEvent.keyboard('{Enter}');
+  expect(document.activeElement).toBe(screen.getByText('Del'));
+  await userEvent.keyboard('{Enter}');
+  await waitFor(() => expect(rows()).toHaveLength(1));
+  await waitFor(() => expect(document.activeElement).toBe(listButton));
+
+  // Choosing a thread: the list closes and "Threads" has the focus.
+  useAppStore.setState({ sessionId: 'gone' });
+  await tabTo(() => rows()[0]);
+  await userEvent.keyboard('{Enter}');
+  await waitFor(() => expect(useAppStore.getState().sessionId).toBe('t1'));
+  expect(screen.queryByText('#1')).not.toBeInTheDocument();
+  expect(document.activeElement).toBe(listButton);
+});

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { useEscapeKey, useFocusTrap } from '../../dialogs';
 import { useAppStore } from '../../store';
 import type { ConversationThread } from '../../api/wire';
@@ -47,6 +47,8 @@ export function ThreadSelector() {
 
   const choose = (thread: ConversationThread) => {
     if (thread.id === activeId || isStreaming || confirming === thread.id) return;
+    // A row chosen on the keyboard goes with the list: the focus goes back to the list's button.
+    if (root.current?.querySelector('.thread-selector__dropdown')?.contains(document.activeElement)) listButton.current?.focus();
     setOpen(false);
     useAppStore
       .getState()
@@ -79,6 +81,7 @@ export function ThreadSelector() {
           onConfirm={setConfirming}
           onChoose={choose}
           coachingSessionId={coachingSessionId}
+          listButton={listButton}
         />
       )}
     </div>
@@ -102,9 +105,11 @@ interface ThreadListProps {
   confirming: string | null;
   onConfirm(threadId: string | null): void;
   onChoose(thread: ConversationThread): void;
+  /** Takes the focus when a deleted thread's row goes with it. */
+  listButton: RefObject<HTMLButtonElement | null>;
 }
 
-function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfirm, onChoose }: ThreadListProps) {
+function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfirm, onChoose, listButton }: ThreadListProps) {
   const isLoading = useAppStore((state) => state.isLoadingThreads);
   const [deleting, setDeleting] = useState<string | null>(null);
 
@@ -131,7 +136,13 @@ function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfir
         tabIndex={0}
         className={thread.id === activeId ? 'thread-row thread-row--active' : 'thread-row'}
         onClick={() => onChoose(thread)}
-        onKeyDown={(event) => event.key === 'Enter' && onChoose(thread)}
+        onKeyDown={(event) => {
+          // Keys pressed on the bin or its confirmation inside belong to those buttons.
+          if (event.key !== 'Enter' || event.target !== event.currentTarget) return;
+          // Handled here alone: the focus moves to "Threads", which must not take this Enter too.
+          event.preventDefault();
+          onChoose(thread);
+        }}
       >
         <div className="thread-row__top">
           <span className="thread-row__number">#{index + 1}</span>
@@ -139,7 +150,7 @@ function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfir
           <span className="thread-row__age">{threadAge(thread.updated_at)}</span>
           <span className="thread-row__delete" onClick={(event) => event.stopPropagation()}>
             {confirming === thread.id ? (
-              <DeleteConfirmation onCancel={() => onConfirm(null)}>
+              <DeleteConfirmation onCancel={() => onConfirm(null)} fallback={listButton}>
                 <button
                   type="button"
                   className="thread-row__confirm"
@@ -172,13 +183,20 @@ function ThreadList({ threads, activeId, coachingSessionId, confirming, onConfir
 }
 
 /** "Del" and "✕" in place of a thread's bin: holds the focus until one is chosen or Escape cancels. */
-function DeleteConfirmation({ onCancel, children }: { onCancel(): void; children: ReactNode }) {
+interface DeleteConfirmationProps {
+  onCancel(): void;
+  /** Where the focus goes when the thread was deleted, its row with it. */
+  fallback: RefObject<HTMLElement | null>;
+  children: ReactNode;
+}
+
+function DeleteConfirmation({ onCancel, fallback, children }: DeleteConfirmationProps) {
   const box = useRef<HTMLSpanElement>(null);
   const row = useRef<Element | null>(null);
   useFocusTrap(box, true, {
     onEscape: onCancel,
     // The bin that opened it was replaced by these buttons and comes back in their place.
-    returnFocus: () => row.current?.querySelector<HTMLElement>('.thread-row__mark'),
+    returnFocus: () => (row.current?.isConnected ? row.current.querySelector<HTMLElement>('.thread-row__mark') : fallback.current),
   });
   useEffect(() => {
     row.current = box.current?.closest('.thread-row') ?? null;
