@@ -57,7 +57,8 @@ export function CandidateMoves({ result, fen, pgn, annotatedMoves, onPlayMove, o
           tabIndex={0}
           onClick={() => play(row.san)}
           onKeyDown={(e) => {
-            if (e.key === 'Enter') play(row.san);
+            // Enter on "Ask" inside belongs to that button: it asks about the move without playing it.
+            if (e.key === 'Enter' && e.target === e.currentTarget) play(row.san);
           }}
           onMouseEnter={() => hover(row.uci)}
           onMouseLeave={() => hover(null)}

@@ -38,7 +38,8 @@ export function KeyPositions({ result, onPreviewFen, onSelect }: KeyPositionsPro
                   data-testid={`key-position-${kp.half_move}`}
                   onClick={() => onSelect(kp.half_move)}
                   onKeyDown={(e) => {
-                    if (e.key === 'Enter') onSelect(kp.half_move);
+                    // Enter on the details toggle inside belongs to that button, as its click does.
+                    if (e.key === 'Enter' && e.target === e.currentTarget) onSelect(kp.half_move);
                   }}
                 >
                   <KeyPositionBadge axes={kp.axes} reason={kp.key_reason} />

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import type { GameAnalysisResult, KeyPosition, PositionFeatures, StockfishResult } from '../api/wire/analysis';
 import { parsePgnToTree } from '../chess';
 import { initialFields, useAppStore } from '../store';
@@ -197,6 +198,43 @@ describe('GameSummaryPanel', () => {
     fireEvent.click(within(screen.getByTestId('key-position-5')).getByText('▼'));
     expect(screen.queryByText('Critical mistake — the advantage shifted')).toBeNull();
     expect(screen.getByText('One precise move existed here')).toBeInTheDocument();
+  });
+
+  it.each([
+    [
+      'a candidate row',
+      () => render(<PositionOverview showEvalBar perspective={null} />),
+      () => screen.getByText('d4').closest<HTMLElement>('.candidate-row')!,
+      (row: HTMLElement) => within(row).getByTitle('Ask coach about this move'),
+      () => expect(useAppStore.getState().pendingInputText).toBe('What are the ideas behind the move d4?'),
+      (action: ReturnType<typeof vi.fn>) => expect(action).toHaveBeenCalledWith('d4'),
+    ],
+    [
+      'a key position',
+      () => render(<GameSummaryPanel />),
+      () => screen.getByTestId('key-position-4'),
+      (row: HTMLElement) => within(row).getByText('▼'),
+      () => expect(screen.getByText('A blunder that drops a pawn')).toBeInTheDocument(),
+      (action: ReturnType<typeof vi.fn>) => expect(action).toHaveBeenCalledWith(0, 3),
+    ],
+  ])('Enter on the button inside %s does what its click does, and Enter on the row what the row does', async (_, show, row, inner, innerDone, rowDone) => {
+    const action = vi.fn();
+    useAppStore.setState({
+      boardState: board(START, PGN),
+      stockfishResult: result,
+      positionFeatures: features,
+      gameAnalysisResult: gameResult(keyPositions),
+      playMove: action,
+      navigateToMove: action,
+    });
+    show();
+    act(() => inner(row()).focus());
+    await userEvent.keyboard('{Enter}');
+    innerDone();
+    expect(action).not.toHaveBeenCalled();
+    act(() => row().focus());
+    await userEvent.keyboard('{Enter}');
+    rowDone(action);
   });
 
   it('clicking the graph moves the board before the move; hovering previews it', () => {
