@@ -61,11 +61,23 @@ function AssistantAnswer({ message }: { message: ChatMessage | null }) {
 function UserQuestion({ message }: { message: ChatMessage }) {
   const snapshot = message.positionBoard;
   const orientation = useAppStore((s) => s.boardState?.orientation ?? 'white');
+  const restore = snapshot ? () => useAppStore.getState().restoreBoardSnapshot(snapshot) : undefined;
   return (
     <div
       className={snapshot ? 'question-card question-card--restorable' : 'question-card'}
       title={snapshot ? 'Click to restore this position' : undefined}
-      onClick={snapshot ? () => useAppStore.getState().restoreBoardSnapshot(snapshot) : undefined}
+      // A question's position can be brought back from the keyboard as well.
+      role={restore ? 'button' : undefined}
+      tabIndex={restore ? 0 : undefined}
+      onClick={restore}
+      onKeyDown={
+        restore &&
+        ((event) => {
+          if (event.key !== 'Enter' && event.key !== ' ') return;
+          event.preventDefault();
+          restore();
+        })
+      }
     >
       {snapshot && (
         <div className="question-card__board">

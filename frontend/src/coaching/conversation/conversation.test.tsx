@@ -195,6 +195,25 @@ describe('FeedbackButtons', () => {
   });
 });
 
+describe('a question with its position', () => {
+  const AFTER_E4 = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1';
+  const question = (): ChatMessage => ({
+    id: 'q1',
+    role: 'user',
+    content: 'Why e4?',
+    created_at: '',
+    positionBoard: normaliseBoardState({ fen: AFTER_E4, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' }),
+  });
+
+  it.each([['Enter', '{Enter}'], ['Space', ' ']])('is brought back on the board from the keyboard with %s', async (_, key) => {
+    render(<MessageBubble message={question()} />);
+    await userEvent.tab();
+    expect(document.activeElement).toBe(screen.getByTitle('Click to restore this position'));
+    await userEvent.keyboard(key);
+    expect(store().boardState?.fen).toBe(AFTER_E4);
+  });
+});
+
 describe('MessageList', () => {
   it('shows the waiting card with the status, then the streamed text, a skeleton for a sequence still arriving and no cursor after it', () => {
     const { container } = render(<MessageList />);
