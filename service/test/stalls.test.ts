@@ -8,6 +8,8 @@ import { HEAVY_HEADER, watchHeavyRequests, type HeavyProbe } from './support/hea
 import { startService, type TestService } from './support/service.js';
 
 const MIB = 1024 * 1024;
+/** Batches of heavy requests sent before a cheap request must have come back during one. */
+const MAX_BATCHES = 10;
 const NESTING = 116_497;
 /** One game with side lines nested one inside the next, just under 1 MiB. */
 const NESTED_LINES = `1. e4 ${'( 1. d4 '.repeat(NESTING)}${')'.repeat(NESTING)} e5 *`;
@@ -39,18 +41,23 @@ afterAll(async () => {
 
 describe('a cheap request is answered while a large game is read', () => {
   it.each([
-    ['validation of side lines nested 116,497 deep', 1, '/coaching-sessions/validate', NESTED_LINES, 200],
+    ['eight validations of side lines nested 116,497 deep at once', 8, '/coaching-sessions/validate', NESTED_LINES, 200],
     ['eight validations of 1 MiB of header lines at once', 8, '/coaching-sessions/validate', headerLines(), 200],
-    ['four game analyses of side lines nested 116,497 deep at once', 4, '/game-analysis/start', NESTED_LINES, 200],
+    ['sixteen game analyses of side lines nested 116,497 deep at once', 16, '/game-analysis/start', NESTED_LINES, 200],
     ['sixteen game analyses of 1 MiB of header lines at once', 16, '/game-analysis/start', headerLines(), 200],
   ])('%s', async (_case, copies, path, pgn, status) => {
     expect(Buffer.byteLength(pgn)).toBeLessThan(MIB);
-    const heavy = Promise.all(Array.from({ length: copies }, () =>
-      svc.call('POST', path, { token, body: { pgn }, headers: HEAVY_HEADER })));
-    const answered = await probe.cheapAnsweredDuring(heavy, async () => {
-      expect((await svc.call('GET', '/auth/config')).status).toBe(200);
-    });
-    for (const res of await heavy) expect(res.status).toBe(status);
+    // On a fast machine a batch can be over within a slice or two, before a cheap request gets
+    // back; work done in one piece lets none through in any batch.
+    let answered = 0;
+    for (let batch = 0; batch < MAX_BATCHES && answered === 0; batch++) {
+      const heavy = Promise.all(Array.from({ length: copies }, () =>
+        svc.call('POST', path, { token, body: { pgn }, headers: HEAVY_HEADER })));
+      answered = await probe.cheapAnsweredDuring(heavy, async () => {
+        expect((await svc.call('GET', '/auth/config')).status).toBe(200);
+      });
+      for (const res of await heavy) expect(res.status).toBe(status);
+    }
     expect(answered).toBeGreaterThan(0);
   }, 90_000);
 });
