@@ -54,12 +54,16 @@ export function App() {
 
   useEffect(() => {
     if (!token) return;
-    let loading: Promise<void> | null = loadProfileAndSync().finally(() => (loading = null));
+    let loading = false;
+    const load = () => {
+      loading = true;
+      void loadProfileAndSync().finally(() => (loading = false));
+    };
+    load();
     // A profile the service could not give (it was out of reach) is asked for again when the
     // window is next focused, and the synchronisations that follow it start then.
     const retry = () => {
-      if (loading || useAppStore.getState().userAccounts !== null) return;
-      loading = loadProfileAndSync().finally(() => (loading = null));
+      if (!loading && useAppStore.getState().userAccounts === null) load();
     };
     window.addEventListener('focus', retry);
     return () => window.removeEventListener('focus', retry);

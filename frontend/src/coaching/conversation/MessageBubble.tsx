@@ -64,8 +64,8 @@ function UserQuestion({ message }: { message: ChatMessage }) {
   const restore = snapshot ? () => useAppStore.getState().restoreBoardSnapshot(snapshot) : undefined;
   return (
     <div
-      className={snapshot ? 'question-card question-card--restorable' : 'question-card'}
-      title={snapshot ? 'Click to restore this position' : undefined}
+      className={restore ? 'question-card question-card--restorable' : 'question-card'}
+      title={restore ? 'Click to restore this position' : undefined}
       // A question's position can be brought back from the keyboard as well.
       role={restore ? 'button' : undefined}
       tabIndex={restore ? 0 : undefined}
