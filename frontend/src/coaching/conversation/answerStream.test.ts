@@ -1,6 +1,8 @@
+import { http, HttpResponse } from 'msw';
 import { START_FEN } from '../../chess';
 import { normaliseBoardState, useAppStore } from '../../store';
 import { setupAppTest } from '../../test/appTest';
+import { apiUrl, server } from '../../test/server';
 import { ANSWER_TIMEOUT_MS, ANSWER_TIMEOUT_TEXT, NO_THREAD_TEXT, retryAnswer, sendQuestion } from './answerStream';
 
 const { bridge } = setupAppTest();
@@ -148,5 +150,52 @@ describe('sending a question', () => {
     send({ type: 'done', session_id: 't1' });
     expect(store()).toMatchObject({ messages: [], streamingContent: '', isStreaming: false, sessionId: 't2' });
     expect(bridge().listening()).toEqual([]);
+  });
+
+  describe.each([
+    ['another game is opened (Back, then a card)', async () => {
+      store().clearSession();
+      useAppStore.setState({ sessionId: 't2', coachingSessionId: 'c2', boardState: board });
+    }],
+    ['the same game is opened again', async () => {
+      store().clearSession();
+      useAppStore.setState({ sessionId: 't1', coachingSessionId: 'c1', boardState: board });
+    }],
+    ['the active thread is deleted', async () => {
+      server.use(
+        http.delete(apiUrl('/chat/sessions/t1'), () => new HttpResponse(null, { status: 204 })),
+        http.post(apiUrl('/coaching-sessions/c1/conversations'), () => HttpResponse.json({ conversation_id: 't2' })),
+        http.get(apiUrl('/coaching-sessions/c1'), () => HttpResponse.json({ id: 'c1', conversation_threads: [{ id: 't2' }] })),
+      );
+      useAppStore.setState({ conversationThreads: [{ id: 't1', context_fen: null, created_at: '', updated_at: '', messages: [] }] });
+      await store().deleteConversationThread('t1', 'c1');
+    }],
+  ])('when %s while the answer streams', (_, leave) => {
+    it("drops the rest of that answer: the transcript and thread shown are the new conversation's", async () => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+      await sendQuestion('Who is better?');
+      const { send } = relay();
+      send({ type: 'chunk', content: 'White, because' });
+      await leave();
+      const { sessionId } = store();
+      send({ type: 'chunk', content: ' of the bishop pair.' });
+      send({ type: 'done', session_id: 't1', assistant_message_id: 'a1' });
+      vi.advanceTimersByTime(ANSWER_TIMEOUT_MS);
+      expect(store()).toMatchObject({ messages: [], streamingContent: '', isStreaming: false, sessionId });
+      expect(bridge().listening()).toEqual([]);
+    });
+
+    it('leaves the next question asked there alone', async () => {
+      await sendQuestion('Who is better?');
+      const first = relay();
+      await leave();
+      await sendQuestion('And now?');
+      const second = relay(1);
+      first.send({ type: 'chunk', content: 'Old text' });
+      first.send({ type: 'done', session_id: 't1' });
+      second.send({ type: 'chunk', content: 'New text' });
+      second.send({ type: 'done', session_id: store().sessionId });
+      expect(store().messages.map((m) => m.content)).toEqual(['And now?', 'New text']);
+    });
   });
 });

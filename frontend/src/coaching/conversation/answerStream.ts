@@ -2,6 +2,7 @@ import type { ChatMessageRequest } from '../../api/wire/analysis';
 import { useAppStore, type BoardState } from '../../store';
 import { postJobStream, type Unsubscribe } from '../../streams';
 import { unwrapErrorDetail } from '../tags';
+import { currentAnswer } from './conversationSlice';
 import { boardForQuestion } from './questionPosition';
 
 /** Silence after which an answer is given up, so a stalled stream cannot block the conversation. */
@@ -44,9 +45,11 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
   let unsubscribe: Unsubscribe | null = null;
   let ended = false;
   let watchdog: ReturnType<typeof setTimeout> | undefined;
-  // An answer asked by an account that has since signed out belongs to nobody on screen.
-  const token = store().token;
-  const signedOut = () => store().token !== token;
+  // The answer belongs to the conversation it was asked in. Once that is left (another session
+  // or thread opened, the thread deleted, the account signed out) its rest would land in the
+  // transcript and thread of another game or account: it is dropped instead.
+  const answer = currentAnswer();
+  const left = () => currentAnswer() !== answer;
 
   const end = () => {
     ended = true;
@@ -58,14 +61,14 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
     watchdog = setTimeout(() => {
       if (ended) return;
       end();
-      if (!signedOut()) store().clearStream(ANSWER_TIMEOUT_TEXT);
+      if (!left()) store().clearStream(ANSWER_TIMEOUT_TEXT);
     }, ANSWER_TIMEOUT_MS);
   };
 
   const onEvent = (raw: unknown) => {
     const event = record<StreamEvent>(raw);
     if (ended || !event) return;
-    if (signedOut()) return end();
+    if (left()) return end();
     arm();
     const text = typeof event.content === 'string' ? event.content : '';
     switch (event.type) {
@@ -106,7 +109,7 @@ async function streamAnswer(threadId: string, body: ChatMessageRequest, ignoreSt
     if (ended) unsubscribe();
   } catch (error) {
     end();
-    if (!signedOut()) store().clearStream(errorText(error));
+    if (!left()) store().clearStream(errorText(error));
   }
 }
 

@@ -18,6 +18,13 @@ import {
 let chunkBuffer = '';
 let frameScheduled = false;
 
+// Counts the answers started and ended. An answer ended by someone else (the session or thread
+// it was asked in left, the account signed out) sees a newer count and stops taking its events.
+let answerCount = 0;
+
+/** Identifies the answer being shown; it changes whenever an answer starts, ends or is dropped. */
+export const currentAnswer = () => answerCount;
+
 /**
  * The most streamed text one frame adds. Text that piled up while the page was busy is drawn
  * over the next frames instead of in one long task; a steady stream stays well below it.
@@ -52,6 +59,7 @@ export function conversationActions(set: StoreSet, get: StoreGet): ConversationA
     bumpScrollToBottom: () => set({ scrollToBottomSignal: get().scrollToBottomSignal + 1 }),
 
     startStream(fen = '') {
+      answerCount++;
       takeBuffer();
       set({ isStreaming: true, isThinkingTools: false, streamingContent: '', streamingStatus: '', streamingFen: fen });
     },
@@ -79,6 +87,7 @@ export function conversationActions(set: StoreSet, get: StoreGet): ConversationA
 
     finalizeStream(threadId, assistantMessageId, positionLibrary, sequenceRegistry) {
       const { streamingContent, streamingFen } = get();
+      answerCount++;
       const fullText = streamingContent + takeBuffer();
       const registry = sequenceRegistry ? (sequenceRegistry as TagRegistry) : undefined;
       const { text, enrichments } = parseAnswerTags(fullText, streamingFen, registry);
@@ -101,6 +110,7 @@ export function conversationActions(set: StoreSet, get: StoreGet): ConversationA
     },
 
     clearStream(errorText) {
+      answerCount++;
       takeBuffer();
       const messages = errorText
         ? [...get().messages, { id: crypto.randomUUID(), role: 'error' as const, content: errorText, created_at: now() }]
