@@ -388,6 +388,26 @@ describe('threads', () => {
     expect(state()).toMatchObject({ sessionId: 't1', messages: OPEN.messages });
   });
 
+  it('a switch answered after its session was left opens nothing in the session open now', async () => {
+    let answer!: () => void;
+    server.use(
+      http.get(apiUrl('/chat/sessions/t2/messages'), async () => {
+        await new Promise<void>((resolve) => (answer = resolve));
+        return HttpResponse.json([{ id: 'q', role: 'user', content: 'Old game', context_fen: null, created_at: '', feedback: null }]);
+      }),
+    );
+    useAppStore.setState(OPEN);
+    const switching = state().switchToThread('t2', null);
+    await vi.waitFor(() => expect(answer).toBeDefined());
+    state().clearSession();
+    useAppStore.setState({ coachingSessionId: 'cs2', sessionId: 't9', messages: [] });
+    localStorage.setItem(ACTIVE_THREAD_KEY, 't9');
+    answer();
+    await switching;
+    expect(state()).toMatchObject({ coachingSessionId: 'cs2', sessionId: 't9', messages: [] });
+    expect(localStorage.getItem(ACTIVE_THREAD_KEY)).toBe('t9');
+  });
+
   it('starts a new thread, then reloads the list', async () => {
     server.use(
       http.post(apiUrl('/coaching-sessions/cs1/conversations'), () => HttpResponse.json({ conversation_id: 't3' })),

@@ -200,7 +200,10 @@ export function sessionActions(set: StoreSet, get: StoreGet): SessionActions {
     },
 
     async switchToThread(threadId, contextFen) {
+      const coachingSessionId = get().coachingSessionId;
       const messages = await get().loadThreadMessages(threadId, contextFen);
+      // The user may have left the session while the transcript was loading: its thread is not the one shown now.
+      if (get().coachingSessionId !== coachingSessionId) return;
       openThread(threadId, messages);
     },
 
