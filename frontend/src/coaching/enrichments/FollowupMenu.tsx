@@ -1,5 +1,5 @@
 import './enrichments.css';
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAppStore } from '../../store';
 import type { FollowupEnrichment } from '../tags';
 import { useEscapeKey } from '../../dialogs';
@@ -14,9 +14,15 @@ export function FollowupMenu({ followup, answerFen }: { followup: FollowupEnrich
   const [open, setOpen] = useState(false);
   const ref = useRef<HTMLSpanElement>(null);
   const toggle = useRef<HTMLButtonElement>(null);
+  const popover = useRef<HTMLSpanElement>(null);
   const close = useCallback(() => setOpen(false), []);
   useOutsidePress(ref, open, close);
   useEscapeKey(open, close, toggle);
+  // The menu opens above its button; near the top of the transcript it would be cut off by the
+  // scroll area, so the transcript scrolls just enough to show all of it.
+  useEffect(() => {
+    if (open) popover.current?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }, [open]);
 
   return (
     <span className="followup-menu" ref={ref}>
@@ -31,7 +37,7 @@ export function FollowupMenu({ followup, answerFen }: { followup: FollowupEnrich
         💬
       </button>
       {open && (
-        <span className="followup-menu__popover" role="menu">
+        <span className="followup-menu__popover" role="menu" ref={popover}>
           {followup.questions.map((question) => (
             <button
               key={question}

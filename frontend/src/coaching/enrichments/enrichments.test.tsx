@@ -205,6 +205,21 @@ describe('AnswerBody', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it('brings an opened follow-up menu wholly into view, so a button near the top of the transcript shows every question', () => {
+    const reveal = vi.fn();
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = reveal;
+    try {
+      render(<AnswerBody message={answer('More? ｢f1｣', [{ type: 'followup', id: 'f1', questions: ['What next?', 'Why?'] }])} />);
+      expect(reveal).not.toHaveBeenCalled();
+      fireEvent.click(screen.getByTitle('Suggested follow-up questions'));
+      expect(reveal).toHaveBeenCalledWith({ block: 'nearest', inline: 'nearest' });
+      expect(reveal.mock.contexts).toEqual([screen.getByRole('menu')]);
+    } finally {
+      Element.prototype.scrollIntoView = original;
+    }
+  });
+
   it('places chips in headings and emphasis, and keeps links out of the window', () => {
     const chip = { type: 'boardpos' as const, id: 'b1', ref: 'r', displayText: 'the pin' };
     render(<AnswerBody message={answer('## At ｢b1｣\n\nThe **key ｢b1｣** idea, see [the game](https://example.org)', [chip])} />);
