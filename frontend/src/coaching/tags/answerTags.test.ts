@@ -162,7 +162,12 @@ describe('unwrapErrorDetail', () => {
     ['HTTP 500: {"detail":"multi\\nline"}', 'multi\nline'],
     ['HTTP 500: {"detail":""}', 'HTTP 500: {"detail":""}'],
     ['HTTP 502: <html>bad gateway</html>', 'HTTP 502: <html>bad gateway</html>'],
-    ['HTTP 422: {"detail":[{"msg":"x"}]}', 'HTTP 422: {"detail":[{"msg":"x"}]}'],
+    // A refused question (too long, say) reads as the service's reason, not as its JSON.
+    ['HTTP 422: {"detail":[{"loc":["body","message"],"msg":"String should have at most 4000 characters"}]}', 'String should have at most 4000 characters'],
+    ['HTTP 422: {"detail":[{"loc":["body"]}]}', 'Error 422'],
+    ['HTTP 422: {"detail":[]}', 'HTTP 422: {"detail":[]}'],
+    ['HTTP 409: {"detail":{"code":"busy"}}', '{"code":"busy"}'],
+    ['HTTP 404: {"detail":null}', 'HTTP 404: {"detail":null}'],
     ['Request failed: connection refused', 'Request failed: connection refused'],
   ])('%s', (input, expected) => {
     expect(unwrapErrorDetail(input)).toBe(expected);

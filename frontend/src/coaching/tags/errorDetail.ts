@@ -1,12 +1,19 @@
+import { detailMessage } from '../../api/client';
+
 const HTTP_FAILURE = /^HTTP (\d+): (.+)$/s;
 
-/** The service's `detail` from a relayed "HTTP <status>: <body>" failure, else the text itself. */
+/**
+ * The service's `detail` from a relayed "HTTP <status>: <body>" failure, read as the API client
+ * reads it (a validation list gives its first message), else the text itself.
+ */
 export function unwrapErrorDetail(text: string): string {
-  const body = HTTP_FAILURE.exec(text)?.[2];
-  if (body === undefined) return text;
+  const failure = HTTP_FAILURE.exec(text);
+  if (!failure) return text;
   try {
-    const detail: unknown = (JSON.parse(body) as { detail?: unknown } | null)?.detail;
-    return typeof detail === 'string' && detail !== '' ? detail : text;
+    const detail: unknown = (JSON.parse(failure[2]) as { detail?: unknown } | null)?.detail;
+    if (detail === undefined || detail === null || detail === '') return text;
+    if (Array.isArray(detail) && detail.length === 0) return text;
+    return detailMessage(Number(failure[1]), detail);
   } catch {
     return text;
   }
