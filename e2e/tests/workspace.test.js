@@ -250,6 +250,12 @@ describe('coach workspace', { skip: !serviceUrl && 'no local coaching service' }
       timeoutMs: 20000,
     });
     await waitFor(async () => (await drawnPosition(browser)) === shown, { what: 'the same position after the restart' });
+    // The cursor is on that position too: the label and the move list name its move, not the start.
+    await waitFor(
+      () => browser.execute(() => document.querySelector('.main-board [data-testid="board-move-label"]')?.textContent === '3. Bb5'),
+      { what: 'the move label on 3. Bb5 after the restart' },
+    );
+    assert.equal(await browser.execute(() => document.querySelector('.move-list-move.active')?.textContent), 'Bb5');
     assert.equal(await bottomLeft(), 'h1', 'still seen from Black');
     assert.equal(await browser.execute(() => localStorage.getItem('active_coaching_session_id')), sessionId);
 

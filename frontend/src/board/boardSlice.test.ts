@@ -153,6 +153,23 @@ describe('restoreBoardSnapshot', () => {
     expect(board().lastMove).toMatchObject({ fromSquare: 'e7', toSquare: 'e5' });
   });
 
+  it.each<[string, string, number, number]>([
+    ['on the main line', fenAfter('e4', 'e5', 'Nf3'), 0, 3],
+    ['in a variation', fenAfter('e4', 'e5', 'Nf3', 'Nc6', 'Bc4'), 1, 1],
+  ])('puts the cursor on a position-only snapshot %s that the game holds', (_case, fen, nodeId, activeMoveIndex) => {
+    store().setBoardState(boardOf(GAME));
+    // A question's snapshot from a stored transcript: its position alone, pointing at the start.
+    store().restoreBoardSnapshot({ fen, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' });
+    expect(board()).toMatchObject({ fen, activeNodeId: nodeId, activeMoveIndex });
+    expect(board().lastMove).toBeDefined();
+  });
+
+  it('keeps the cursor of a snapshot whose position the game does not hold', () => {
+    store().setBoardState(boardOf(GAME));
+    store().restoreBoardSnapshot({ fen: fenAfter('d4'), moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' });
+    expect(board()).toMatchObject({ fen: fenAfter('d4'), activeNodeId: 0, activeMoveIndex: 0 });
+  });
+
   it("uses the snapshot's own game when the board is empty", () => {
     const snapshot = { ...boardOf(GAME, 1), moveTree: null, fen: fenAfter('e4') };
     store().restoreBoardSnapshot(snapshot);
@@ -241,6 +258,14 @@ describe('a move tree built in the background', () => {
     expect(board().moveTree).toBeNull();
     store().settleMoveTree();
     expect(shape(board().moveTree)).toEqual(shape(treeOf(GAME)));
+  });
+
+  it('moves the cursor to the position shown when the board opened on a later position', async () => {
+    useAppStore.setState({
+      boardState: store().deferMoveTree({ fen: fenAfter('e4', 'e5', 'Nf3', 'Nc6', 'Bb5'), pgn: GAME, moveTree: null, activeNodeId: 0, activeMoveIndex: 0, orientation: 'white' }),
+    });
+    await built();
+    expect(board()).toMatchObject({ activeNodeId: 0, activeMoveIndex: 5, lastMove: { fromSquare: 'f1', toSquare: 'b5' } });
   });
 
   it('arrives after the board, the same tree as one read at once', async () => {

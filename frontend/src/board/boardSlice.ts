@@ -12,6 +12,7 @@ import {
   type MoveTree,
 } from '../chess';
 import { normaliseBoardState } from '../store/board';
+import { withPointAtPosition } from '../store/shownPoint';
 import type { AppState, BoardActions, BoardState, StoreGet, StoreSet } from '../store/types';
 
 /** The position and last move at a point; null when the root position cannot be loaded. */
@@ -125,7 +126,7 @@ export function boardMoveActions(set: StoreSet, get: StoreGet): BoardActions {
       const moveTree = current?.moveTree ?? snapshot.moveTree;
       const pgn = current?.moveTree ? current.pgn : snapshot.pgn;
       const lastMove = moveTree ? (moveInfoAt(moveTree, snapshot.activeNodeId, snapshot.activeMoveIndex - 1) ?? undefined) : snapshot.lastMove;
-      set({ boardState: normaliseBoardState({ ...snapshot, moveTree, pgn, lastMove }) });
+      set({ boardState: withPointAtPosition(normaliseBoardState({ ...snapshot, moveTree, pgn, lastMove })) });
     },
   };
 }

@@ -1,4 +1,5 @@
 import { EMPTY_MOVE_TREE, fenKey, parsePgnToTree, pgnTreeSteps, type MoveTree } from '../chess';
+import { withPointAtPosition } from './shownPoint';
 import type { AppState, BoardState, FoundationActions, StoreGet, StoreSet, StoreSubscribe } from './types';
 
 /** Gives a board state its move tree: from its PGN text, else the empty tree; an existing tree is kept. */
@@ -105,7 +106,7 @@ export function boardActions(
       if (step.done) {
         build = null;
         const board = boardAwaiting(b);
-        if (board) set({ boardState: { ...board, moveTree: step.value } });
+        if (board) set({ boardState: withPointAtPosition({ ...board, moveTree: step.value }) });
         return true;
       }
       if (performance.now() >= deadline) return false;

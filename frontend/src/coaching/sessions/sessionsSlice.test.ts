@@ -261,7 +261,7 @@ describe('resumeCoachingSession', () => {
     expect(state()).toMatchObject({ coachingSessionId: 'cs1', boardState: { fen: FEN_E4 } });
   });
 
-  it('shows the last visited position with the cursor at the root and the latest thread', async () => {
+  it('shows the last visited position, with the cursor on it once the tree is read, and the latest thread', async () => {
     serveResume();
     useAppStore.setState({ ...LEFTOVERS, coachingSessions: [session({ id: 'other' })] });
     const threads = [thread('t1'), thread('t2', { context_fen: FEN_E4_E5 })];
@@ -269,10 +269,12 @@ describe('resumeCoachingSession', () => {
       session({ root_pgn: GAME_PGN, traversed_fens: [FEN_E4, FEN_E4_E5], board_orientation: 'black', conversation_threads: threads }),
     );
 
-    expect(state().boardState).toMatchObject({ fen: FEN_E4_E5, pgn: GAME_PGN, activeNodeId: 0, activeMoveIndex: 0, orientation: 'black' });
+    expect(state().boardState).toMatchObject({ fen: FEN_E4_E5, pgn: GAME_PGN, orientation: 'black' });
     expect(state()).toMatchObject({ coachingSessionId: 'cs1', sessionId: 't2', conversationThreads: threads });
     expectFreshConversationAndAnalysis();
     expect(shape(await builtTree())![0]).toEqual([0, -1, 0, 'e4 e5 Nf3']);
+    // The label, the highlighted move and the arrow keys then start from the position shown.
+    expect(state().boardState).toMatchObject({ fen: FEN_E4_E5, activeNodeId: 0, activeMoveIndex: 2, lastMove: { fromSquare: 'e7', toSquare: 'e5' } });
     // The per-position analysis cache survives a resume.
     expect(state().fenReadinessCache).toEqual(LEFTOVERS.fenReadinessCache);
     expect(localStorage.getItem(ACTIVE_COACHING_SESSION_KEY)).toBe('cs1');
