@@ -12,7 +12,8 @@ interface Props {
 
 /**
  * One clickable move; the active one is highlighted and scrolled into view. The active move is
- * the list's stop for Tab, and Enter on a focused move goes there.
+ * the list's stop for Tab, Enter on a focused move goes there, and the menu key or Shift+F10
+ * opens its right-click menu.
  */
 export const MoveCell = memo(function MoveCell({ move, mark }: Props) {
   const handlers = useMoveHandlers();
@@ -42,9 +43,14 @@ export const MoveCell = memo(function MoveCell({ move, mark }: Props) {
       onClick={(event) => event.button === 0 && handlers.click(move)}
       onContextMenu={(event) => handlers.menu(event, move)}
       onKeyDown={(event) => {
-        if (event.key !== 'Enter') return;
-        event.preventDefault();
-        handlers.click(move);
+        if (event.key === 'Enter') {
+          event.preventDefault();
+          handlers.click(move);
+        } else if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
+          // The web view aims its own keyboard menu at a point of the cell, not at the move.
+          event.preventDefault();
+          handlers.menuBelow(event.currentTarget, move);
+        }
       }}
     >
       {mark && <KeyPositionBadge axes={mark.axes} reason={mark.key_reason ?? ''} />}

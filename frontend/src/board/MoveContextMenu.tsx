@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { createPortal } from 'react-dom';
+import { moveThroughMenu, useFocusTrap } from '../dialogs';
 
 export interface MoveMenuTarget {
   nodeId: number;
@@ -15,22 +16,24 @@ interface Props {
   onDeleteVariation(): void;
   onMakeMainLine(): void;
   onClose(): void;
+  /** Where the focus goes on closing when the move it came from is gone. */
+  returnFocus?: () => HTMLElement | null | undefined;
 }
 
-/** The move list's right-click menu, at the mouse; any click elsewhere closes it. */
-export function MoveContextMenu({ target, onDeleteFromHere, onDeleteVariation, onMakeMainLine, onClose }: Props) {
+/**
+ * The move list's right-click menu, at the mouse (under the move when opened from the keyboard).
+ * It takes the focus: Up and Down go through its items, Tab stays in it, Escape closes it and
+ * gives the focus back to the move; any click elsewhere closes it too.
+ */
+export function MoveContextMenu({ target, onDeleteFromHere, onDeleteVariation, onMakeMainLine, onClose, returnFocus }: Props) {
   const menu = useRef<HTMLDivElement>(null);
+  useFocusTrap(menu, true, { onEscape: onClose, returnFocus });
   useEffect(() => {
     const closeOutside = (event: MouseEvent) => {
       if (!menu.current?.contains(event.target as Node)) onClose();
     };
-    const closeOnEscape = (event: KeyboardEvent) => event.key === 'Escape' && onClose();
     document.addEventListener('mousedown', closeOutside);
-    document.addEventListener('keydown', closeOnEscape);
-    return () => {
-      document.removeEventListener('mousedown', closeOutside);
-      document.removeEventListener('keydown', closeOnEscape);
-    };
+    return () => document.removeEventListener('mousedown', closeOutside);
   }, [onClose]);
 
   const item = (label: string, action: () => void) => (
@@ -53,6 +56,7 @@ export function MoveContextMenu({ target, onDeleteFromHere, onDeleteVariation, o
       className="move-menu"
       style={{ left: target.x, top: target.y }}
       onContextMenu={(event) => event.preventDefault()}
+      onKeyDown={moveThroughMenu}
     >
       {item('Delete from here', onDeleteFromHere)}
       {item(target.onRootLine ? 'Clear all moves' : 'Delete variation', onDeleteVariation)}

@@ -133,6 +133,35 @@ describe('MoveList', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it.each([
+    ['the menu key', '{ContextMenu}'],
+    ['Shift+F10', '{Shift>}{F10}{/Shift}'],
+  ])('opens the menu of the focused move with %s and works it from the keyboard', async (_name, keys) => {
+    load(GAME, { activeMoveIndex: 3 });
+    render(<MoveList />);
+    const nf3 = move('Nf3');
+    nf3.focus();
+    await userEvent.keyboard(keys);
+    const menu = screen.getByRole('menu');
+    expect(document.activeElement).toHaveTextContent('Delete from here');
+    await userEvent.keyboard('{ArrowDown}');
+    expect(document.activeElement).toHaveTextContent('Clear all moves');
+    await userEvent.keyboard('{ArrowDown}');
+    expect(document.activeElement).toHaveTextContent('Delete from here');
+    await userEvent.keyboard('{ArrowUp}');
+    expect(document.activeElement).toHaveTextContent('Clear all moves');
+    await userEvent.keyboard('{Escape}');
+    expect(menu).not.toBeInTheDocument();
+    expect(document.activeElement).toBe(nf3);
+    expect(board().moveTree![0].moves).toHaveLength(6);
+
+    await userEvent.keyboard(keys);
+    await userEvent.keyboard('{Enter}');
+    expect(board().moveTree![0].moves).toEqual(['e4', 'e5', 'Nf3']);
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toHaveTextContent('Nf3');
+  });
+
   it('makes a nested variation the main line from the menu, keeping the board on its move', async () => {
     load(GAME);
     render(<MoveList />);

@@ -65,11 +65,23 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
         event.preventDefault();
         setMenu({ nodeId: move.nodeId, moveIndex: move.moveIndex, x: event.clientX, y: event.clientY, onRootLine: move.nodeId === 0 });
       },
+      menuBelow(cell, move) {
+        const { left, bottom } = cell.getBoundingClientRect();
+        setMenu({ nodeId: move.nodeId, moveIndex: move.moveIndex, x: left, y: bottom, onRootLine: move.nodeId === 0 });
+      },
     }),
     [hover],
   );
 
   const [columnsRef, columns] = useColumnCount();
+  const list = useRef<HTMLDivElement | null>(null);
+  const listRef = useCallback(
+    (element: HTMLDivElement | null) => {
+      list.current = element;
+      if (layout !== 'linear') columnsRef(element);
+    },
+    [layout, columnsRef],
+  );
   const view = useMemo<MoveListView | null>(
     () =>
       index && {
@@ -86,7 +98,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
     <MoveHandlersContext.Provider value={handlers}>
       <MoveListViewContext.Provider value={view}>
         <div
-          ref={layout === 'linear' ? undefined : columnsRef}
+          ref={listRef}
           className={layout === 'linear' ? 'move-list move-list--linear' : 'move-list move-list--grid'}
           data-testid="move-list"
           // At the start no move is active to take the focus: the list itself is the Tab stop.
@@ -100,6 +112,7 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
           <MoveContextMenu
             target={menu}
             onClose={closeMenu}
+            returnFocus={() => list.current?.querySelector<HTMLElement>('.move-list-move.active') ?? list.current}
             onDeleteFromHere={() => useAppStore.getState().deleteMoveFromHere(menu.nodeId, menu.moveIndex)}
             onDeleteVariation={() => useAppStore.getState().deleteMoveVariation(menu.nodeId)}
             onMakeMainLine={() => useAppStore.getState().promoteToMainLine(menu.nodeId)}

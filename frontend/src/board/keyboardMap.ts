@@ -19,6 +19,7 @@ export const SHORTCUTS: readonly (readonly [keys: string, meaning: string])[] = 
   ['x', 'Show or hide the analysis side'],
   ['?', 'Show or hide these shortcuts'],
   ['Enter', 'Go to the focused move in the move list'],
+  ['Shift+F10', "Open the focused move's menu (also the menu key): delete moves, make a line the main line"],
   ['Esc', 'Cancel a move being entered; close this list'],
 ];
 

@@ -3,12 +3,14 @@ import type { KeyPosition } from '../api/wire/analysis';
 import { useAppStore } from '../store';
 import type { MoveRef, TreeIndex } from './moveListModel';
 
-/** What a move cell does with the mouse; stable for the list's lifetime so cells can skip redraws. */
+/** What a move cell does with the mouse and keys; stable for the list's lifetime so cells can skip redraws. */
 export interface MoveHandlers {
   enter(move: MoveRef): void;
   leave(): void;
   click(move: MoveRef): void;
   menu(event: MouseEvent, move: MoveRef): void;
+  /** The menu opened from the keyboard, under the move's cell. */
+  menuBelow(cell: HTMLElement, move: MoveRef): void;
 }
 
 /**

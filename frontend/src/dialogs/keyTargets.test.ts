@@ -19,6 +19,7 @@ describe('where keys belong', () => {
     ['<button data-focus>Go</button>', false, false],
     ['<div tabindex="0" data-focus></div>', false, false],
     ['<div role="dialog" aria-modal="true"><button data-focus>OK</button></div>', false, true],
+    ['<div role="menu"><button role="menuitem" data-focus>Copy</button></div>', false, true],
   ];
   it.each(cases)('%s', (html, text, keys) => {
     const target = element(html);

@@ -16,11 +16,11 @@ export const dialogOpen = () => document.querySelector('[role="dialog"][aria-mod
 
 /**
  * Whether keys pressed with the focus on `element` belong to it rather than to the page's
- * shortcuts: inside a dialog, in a text field, or on any other input (a radio group and a
- * slider take the arrow keys, a checkbox takes Space).
+ * shortcuts: inside a dialog or a menu (whose items take the arrow keys), in a text field, or on
+ * any other input (a radio group and a slider take the arrow keys, a checkbox takes Space).
  */
 export function keysBelongTo(element: Element | null): boolean {
   if (!element) return false;
-  if (element.closest('[role="dialog"], [aria-modal="true"]')) return true;
+  if (element.closest('[role="dialog"], [aria-modal="true"], [role="menu"]')) return true;
   return isTextField(element) || element instanceof HTMLInputElement;
 }
