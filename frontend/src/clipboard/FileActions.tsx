@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useEscapeKey } from '../dialogs';
+import { menuItems, moveThroughMenu, useEscapeKey } from '../dialogs';
 import { failureMessage } from './gameText';
 import { copyText, currentFen, currentSessionPgn, exportSessionPgn } from './sessionActions';
 import { useCopyShortcuts } from './useCopyShortcuts';
@@ -7,14 +7,26 @@ import './clipboard.css';
 
 const NOTE_MS = 3000;
 
-/** The board's "Copy" menu (FEN or PGN) and "Export PGN…", with a short note of the outcome. */
+/**
+ * The board's "Copy" menu (FEN or PGN) and "Export PGN…", with a short note of the outcome.
+ * Down or Up on "Copy ▾" opens the menu on its first or last item, and the arrow keys then go
+ * through the items: they never step the board away from the position about to be copied.
+ */
 export function FileActions() {
   const [open, setOpen] = useState(false);
   const [note, setNote] = useState<string | null>(null);
+  const [focusOnOpen, setFocusOnOpen] = useState<'first' | 'last' | null>(null);
   const root = useRef<HTMLDivElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
   const menuButton = useRef<HTMLButtonElement>(null);
   const close = useCallback(() => setOpen(false), []);
   useEscapeKey(open, close, menuButton);
+  useEffect(() => {
+    if (!open || !focusOnOpen || !menu.current) return;
+    const items = menuItems(menu.current);
+    (focusOnOpen === 'first' ? items[0] : items[items.length - 1])?.focus();
+    setFocusOnOpen(null);
+  }, [open, focusOnOpen]);
 
   useEffect(() => {
     if (!note) return;
@@ -32,6 +44,8 @@ export function FileActions() {
   useCopyShortcuts(setNote);
 
   const copy = (what: 'FEN' | 'PGN') => {
+    // A choice made from the keyboard leaves the focus on the menu's button, not on the page.
+    if (menu.current?.contains(document.activeElement)) menuButton.current?.focus();
     setOpen(false);
     let text: string;
     try {
@@ -61,11 +75,17 @@ export function FileActions() {
         aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => setOpen(!open)}
+        onKeyDown={(event) => {
+          if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+          event.preventDefault();
+          setOpen(true);
+          setFocusOnOpen(event.key === 'ArrowDown' ? 'first' : 'last');
+        }}
       >
         Copy ▾
       </button>
       {open && (
-        <div className="file-actions__menu" role="menu">
+        <div className="file-actions__menu" role="menu" ref={menu} onKeyDown={moveThroughMenu}>
           <button type="button" role="menuitem" className="file-actions__item" onClick={() => copy('FEN')}>
             Copy FEN <kbd>Ctrl+C</kbd>
           </button>

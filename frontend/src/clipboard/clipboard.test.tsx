@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { http, HttpResponse } from 'msw';
 import { parsePgnToTree, positionAt, START_FEN } from '../chess';
 import { placeholder } from '../coaching/tags';
+import { useBoardKeys } from '../board/useBoardKeys';
 import { AddGameDialog } from '../games/AddGameDialog';
 import { MemoryRouter } from '../shell/router';
 import { useAppStore, type BoardState, type ChatMessage } from '../store';
@@ -130,6 +131,36 @@ describe('FileActions', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Copy ▾' }));
     await userEvent.keyboard('{Escape}');
     expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('is worked with the arrow keys, which leave the board on the position to copy', async () => {
+    function BoardKeys() {
+      useBoardKeys({});
+      return null;
+    }
+    render(
+      <>
+        <BoardKeys />
+        <FileActions />
+      </>,
+    );
+    const button = screen.getByRole('button', { name: 'Copy ▾' });
+    button.focus();
+    await userEvent.keyboard('{ArrowDown}');
+    expect(document.activeElement).toHaveTextContent('Copy FEN');
+    await userEvent.keyboard('{ArrowDown}');
+    expect(document.activeElement).toHaveTextContent('Copy PGN');
+    await userEvent.keyboard('{ArrowDown}f');
+    expect(document.activeElement).toHaveTextContent('Copy FEN');
+    expect(useAppStore.getState().boardState).toMatchObject({ activeMoveIndex: 2, orientation: 'white' });
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(clipboard).toEqual([board().fen]));
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(document.activeElement).toBe(button);
+
+    await userEvent.keyboard('{ArrowUp}');
+    expect(document.activeElement).toHaveTextContent('Copy PGN');
+    expect(useAppStore.getState().boardState).toMatchObject({ activeMoveIndex: 2 });
   });
 
   it('exports through save_pgn_file with the session PGN and a suggested name, and reports the outcome', async () => {
