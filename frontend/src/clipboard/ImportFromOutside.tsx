@@ -4,13 +4,14 @@ import { useRouter } from '../shell/router';
 import { dialogOpen, isTextField } from '../dialogs';
 import { gameTextOf, readDroppedText } from './gameText';
 
-type Initial = { pgn?: string; fen?: string; error?: string };
+type Initial = { pgn?: string; fen?: string; url?: string; error?: string };
 
 const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
 
 /**
  * A game pasted outside a text field (Ctrl+V) or a .pgn file dropped on the window opens the
- * Add Game dialog on its "PGN / FEN" tab, filled in; Enter then imports it.
+ * Add Game dialog filled in, on its "PGN / FEN" tab, or on "From URL" for a game's address;
+ * Enter then imports it.
  */
 export function ImportFromOutside() {
   const { push } = useRouter();
@@ -22,7 +23,7 @@ export function ImportFromOutside() {
     const offer = (text: string) => {
       const game = gameTextOf(text);
       if (!game) return;
-      setInitial(game.kind === 'pgn' ? { pgn: game.text } : { fen: game.text });
+      setInitial({ [game.kind]: game.text });
       setOpening((n) => n + 1);
     };
     const outsideFields = () => !isTextField(document.activeElement) && !dialogOpen();

@@ -43,6 +43,8 @@ describe('gameTextOf', () => {
     ['a PGN with tags', GAME, { kind: 'pgn', text: GAME }],
     ['bare numbered moves', '1.e4 e5 2.Nf3', { kind: 'pgn', text: '1.e4 e5 2.Nf3' }],
     ['a move list starting with castling', '1. O-O', { kind: 'pgn', text: '1. O-O' }],
+    ["a game's address", ' https://lichess.org/aBcD1234\n', { kind: 'url', text: 'https://lichess.org/aBcD1234' }],
+    ['an address among words', 'see https://lichess.org/aBcD1234', null],
     ['a sentence', 'See you at 1. pm', null],
     ['a board with seven ranks', '8/8/8/8/8/8/8 w - - 0 1', null],
     ['nothing', '   ', null],
@@ -216,6 +218,29 @@ describe('a game from outside', () => {
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Import PGN' }));
     await userEvent.keyboard('{Enter}');
     await waitFor(() => expect(imports).toEqual([{ pgn: GAME, is_self: false }]));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  it('a pasted game address opens Add Game on "From URL" with it; Enter imports it as my own game', async () => {
+    const imports: unknown[] = [];
+    server.use(
+      http.post(apiUrl('/games/import'), async ({ request }) => {
+        imports.push(await request.json());
+        return HttpResponse.json({ id: 'g', source: 'lichess', is_player: true, account_linked: true, has_session: false });
+      }),
+    );
+    render(
+      <MemoryRouter>
+        <ImportFromOutside />
+      </MemoryRouter>,
+    );
+    paste('https://lichess.org/aBcD1234');
+    expect(screen.getByRole('tab', { name: 'From URL' })).toHaveAttribute('aria-selected', 'true');
+    const field = screen.getByPlaceholderText('https://lichess.org/aBcD1234');
+    expect(field).toHaveValue('https://lichess.org/aBcD1234');
+    expect(document.activeElement).toBe(field);
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(imports).toEqual([{ url: 'https://lichess.org/aBcD1234', is_self: true }]));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 

@@ -6,14 +6,20 @@ export const MAX_GAME_TEXT_BYTES = 8 * 1024 * 1024;
 const FEN = /^([1-8pnbrqkPNBRQK]+\/){7}[1-8pnbrqkPNBRQK]+\s+[wb]\s+(?:-|K?Q?k?q?)\s+(?:-|[a-h][36])(?:\s+\d+\s+\d+)?$/;
 const TAG_START = /^\[\s*\w+\s+"[^"]*"\s*\]/;
 const FIRST_MOVE = /(?:^|\s)1\.\s*(?:[NBRQK]?[a-h]?[1-8]?x?[a-h][1-8]|O-O)/;
+// Which sites' games it names is the service's matter, as when it is typed into Add Game.
+const ADDRESS = /^https?:\/\/\S+$/i;
 
-export type GameText = { kind: 'pgn'; text: string } | { kind: 'fen'; text: string };
+export type GameText = { kind: 'pgn' | 'fen' | 'url'; text: string };
 
-/** A FEN (one line, six or four fields) or a PGN (tag pairs first, or numbered moves); null for other text. */
+/**
+ * A FEN (one line, six or four fields), a PGN (tag pairs first, or numbered moves) or a web
+ * address alone (a game's page); null for other text.
+ */
 export function gameTextOf(raw: string): GameText | null {
   const text = raw.trim();
   if (text === '' || new Blob([text]).size > MAX_GAME_TEXT_BYTES) return null;
   if (FEN.test(text)) return { kind: 'fen', text };
+  if (ADDRESS.test(text)) return { kind: 'url', text };
   if (TAG_START.test(text) || FIRST_MOVE.test(text)) return { kind: 'pgn', text };
   return null;
 }

@@ -12,8 +12,11 @@ export interface AddGameDialogProps {
   onClose(): void;
   /** Called with the imported game record after each successful import; `opened` when a session was opened on it. */
   onImported(game: Game, opened: boolean): void;
-  /** Text brought from outside (the clipboard, a dropped file): opens on the "PGN / FEN" tab filled in. */
-  initial?: { pgn?: string; fen?: string; error?: string };
+  /**
+   * Text brought from outside (the clipboard, a dropped file): opens filled in, on the "PGN / FEN"
+   * tab, or on "From URL" for an address.
+   */
+  initial?: { pgn?: string; fen?: string; url?: string; error?: string };
 }
 
 type Tab = 'url' | 'pgn';
@@ -37,8 +40,8 @@ interface Form {
 }
 
 const initialForm = (initial?: AddGameDialogProps['initial']): Form => ({
-  tab: initial ? 'pgn' : 'url',
-  text: { url: '', pgn: initial?.pgn ?? '', fen: initial?.fen ?? '' },
+  tab: initial && initial.url === undefined ? 'pgn' : 'url',
+  text: { url: initial?.url ?? '', pgn: initial?.pgn ?? '', fen: initial?.fen ?? '' },
   urlIsSelf: true,
   pgnIsSelf: false,
   pgnSide: 'white',
