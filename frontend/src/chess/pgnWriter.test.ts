@@ -64,6 +64,16 @@ describe('writePgn', () => {
     expect(lines(parsePgnToTree(text)!)).toEqual(lines(tree));
   });
 
+  it('breaks a long comment over lines of at most 79 characters, read back whole', () => {
+    const tree = parsePgnToTree('1. e4 e5 2. Nf3 *')!;
+    const answer = Array.from({ length: 60 }, (_, i) => `word${i}`).join(' ');
+    const text = write(tree, START_FEN, [{ point: { nodeId: 0, moveIndex: 1 }, text: answer }]);
+    expect(text.split('\n').every((line) => line.length <= 79)).toBe(true);
+    const comments = tokenizeMoveText(stripHeaders(text)).filter((token) => token.startsWith('{'));
+    expect(comments.map((c) => c.replace(/\s+/g, ' '))).toEqual([`{ ${answer} }`]);
+    expect(lines(parsePgnToTree(text)!)).toEqual(lines(tree));
+  });
+
   it('writes the seven tags first, keeps the others and marks a set-up position', () => {
     const fen = '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1';
     const text = write(EMPTY_MOVE_TREE, fen, [], [

@@ -40,12 +40,18 @@ function tagValue(value: string): string {
 }
 
 /**
- * Braces end a comment and square brackets read as header tags to simple readers, so they
- * become parentheses; white space runs become one space.
+ * A comment as words, so that a long one is broken over lines like the moves. Braces end a
+ * comment and square brackets read as header tags to simple readers, so they become
+ * parentheses; white space runs become one space. No words for a blank comment.
  */
-function commentWord(text: string): string | null {
+function commentWords(text: string): string[] {
   const clean = text.replace(/[{[]/g, '(').replace(/[}\]]/g, ')').replace(/\s+/g, ' ').trim();
-  return clean ? `{ ${clean} }` : null;
+  if (!clean) return [];
+  const words = clean.split(' ');
+  // The braces keep to the first and last word, so a line never ends on an opening one.
+  words[0] = `{ ${words[0]}`;
+  words[words.length - 1] += ' }';
+  return words;
 }
 
 /** Plies played before the root position (0 for White's first move). */
@@ -79,10 +85,10 @@ function moveTextWords(tree: MoveTree, rootPly: number, comments: readonly PgnCo
   }
   const notes = new Map<string, string[]>();
   for (const { point, text } of comments) {
-    const word = commentWord(text);
-    if (!word) continue;
+    const comment = commentWords(text);
+    if (comment.length === 0) continue;
     const key = `${point.nodeId}:${point.moveIndex}`;
-    notes.set(key, [...(notes.get(key) ?? []), word]);
+    notes.set(key, [...(notes.get(key) ?? []), ...comment]);
   }
   const root = tree.find((node) => node.parentNodeId === -1);
   if (!root) return [];

@@ -75,7 +75,7 @@ describe('sessionPgn', () => {
     const text = sessionPgn(board(), messages);
     expect(text.split('\n\n')[0]).toBe('[Event "Club"]\n[Site "?"]\n[Date "?"]\n[Round "?"]\n[White "Ann"]\n[Black "Bob"]\n[Result "1-0"]');
     expect(text.split('\n\n')[1]).toBe(
-      '{ (8/8/8/8/8/8/4P3/4K2k w - - 0 1) Unknown place } 1. e4\n{ It mirrors the centre. Also } 1... e5 (1... c5) (1... e6 2. d4) 2. Nf3 1-0\n',
+      '{ (8/8/8/8/8/8/4P3/4K2k w - - 0 1) Unknown place } 1. e4 { It mirrors the\ncentre. Also } 1... e5 (1... c5) (1... e6 2. d4) 2. Nf3 1-0\n',
     );
     // Read back, the tree holds the coach's line beside the game's.
     expect(parsePgnToTree(text)!.map((n) => n.moves.join(' '))).toEqual(['e4 e5 Nf3', 'c5', 'e6 d4']);
