@@ -2,8 +2,10 @@
 
 const HEADER_TAG = /\[[^\]]*\]\s*/g;
 
+// Castling is also read written with zeros, as the service reads it when it validates a game: a
+// game it takes in must not lose every move after 0-0 on the board.
 const TOKEN =
-  /(\(|\)|\{[^}]*\}|;[^\n]*|\d+\.+|1-0|0-1|1\/2-1\/2|\*|[NBRQK]?[a-h]?[1-8]?x?[a-h][1-8](?:=[NBRQ])?[+#]?|O-O-O[+#]?|O-O[+#]?)/g;
+  /(\(|\)|\{[^}]*\}|;[^\n]*|\d+\.+|1-0|0-1|1\/2-1\/2|\*|[NBRQK]?[a-h]?[1-8]?x?[a-h][1-8](?:=[NBRQ])?[+#]?|(?:O-O-O|0-0-0)[+#]?|(?:O-O|0-0)[+#]?)/g;
 
 const SKIPPED = /^(?:\{|;|\d+\.|1-0$|0-1$|1\/2-1\/2$|\*$)/;
 
