@@ -42,6 +42,8 @@ describe('parsePgnToTree', () => {
     ],
     ['castling with zeros, as the service reads it', '1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. d3 0-1', [[0, -1, 0, 'e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d3']]],
     ['long castling with zeros, with a check mark', '[FEN "r3k3/8/8/8/8/8/8/3K3R b q - 0 1"] 1... 0-0-0+ 2. Ke2', [[0, -1, 0, 'O-O-O+ Ke2']]],
+    ['moves written from square to square', '1. e2-e4 d7-d5 2. e4:d5 Ng8-f6 3. Ng1-f3', [[0, -1, 0, 'e4 d5 exd5 Nf6 Nf3']]],
+    ['promotions without "=" or in small letters', '[FEN "1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1"] 1. axb8q Kd7 2. c8R', [[0, -1, 0, 'axb8=Q+ Kd7 c8=R']]],
     ['castling with letters and a promotion', '[FEN "4k3/1P6/8/8/8/8/8/4K2R w K - 0 1"] 1. O-O Kd7 2. b8=Q', [[0, -1, 0, 'O-O Kd7 b8=Q']]],
     ['an illegal move, skipped from the unchanged position', '1. e4 e4 e5 2. Nf3', [[0, -1, 0, 'e4 e5 Nf3']]],
     ['a piece letter P before a pawn move', '1. Pe4 e5', [[0, -1, 0, 'e4 e5']]],

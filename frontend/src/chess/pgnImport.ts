@@ -1,7 +1,7 @@
 import { Chess, type Move } from 'chess.js';
 import { moveInfoOf } from './moveInfo';
 import { rememberPositions } from './positions';
-import { isSkippedToken, stripHeaders, tokenizeMoveText } from './pgnTokens';
+import { isSkippedToken, moveWord, stripHeaders, tokenizeMoveText } from './pgnTokens';
 import { ROOT_NODE_ID, START_FEN, type MoveInfo, type MoveTree, type MoveTreeNode } from './tree';
 
 const FEN_TAG = /\[FEN\s+"([^"]+)"\]/i;
@@ -86,7 +86,7 @@ export function* pgnTreeSteps(pgn: string): Generator<void, MoveTree | null, voi
 function playToken(line: LineInProgress, token: string): void {
   let move: Move;
   try {
-    move = line.board.move(token);
+    move = line.board.move(moveWord(token));
   } catch {
     return;
   }
