@@ -29,7 +29,7 @@ interface Service {
 /** A service whose validation and import answer as given; sessions are recorded by the store action. */
 function serve(
   validate: (body: Record<string, string>) => Response = () => HttpResponse.json({ valid: true, root_fen: START, suggested_name: 'A vs B' }),
-  importAnswer: (body: Record<string, unknown>) => Response = () => HttpResponse.json(imported('new', { player_color: 'white' })),
+  importAnswer: (body: Record<string, unknown>) => Response | Promise<Response> = () => HttpResponse.json(imported('new', { player_color: 'white' })),
 ): Service {
   const service: Service = { validations: [], imports: [], sessions: [] };
   server.use(
@@ -69,6 +69,29 @@ const fenInput = () => screen.getByPlaceholderText('rnbqkbnr/pppppppp/8/8/4P3/8/
 const ownBoxes = () => screen.getAllByRole('checkbox', { name: 'This is my own game' });
 
 beforeEach(() => useAppStore.setState({ token: 't', games: [imported('old')] }));
+
+describe('Enter pressed again while an import runs', () => {
+  it.each([
+    ['an address', 'From URL', addressInput, 'https://lichess.org/abcd1234', 0, 0],
+    ['a FEN', 'PGN / FEN', fenInput, START, 1, 1],
+  ])('imports %s once', async (_what, tab, field, text, validations, sessions) => {
+    let answer: () => void = () => undefined;
+    const service = serve(
+      () => HttpResponse.json({ valid: true, root_fen: START }),
+      () => new Promise<Response>((resolve) => (answer = () => resolve(HttpResponse.json(imported('new'))))),
+    );
+    const { onImported } = renderDialog();
+    await userEvent.click(screen.getByRole('tab', { name: tab }));
+    await userEvent.type(field(), `${text}{Enter}`);
+    await waitFor(() => expect(service.imports).toHaveLength(1));
+    await userEvent.type(field(), '{Enter}{Enter}');
+    act(() => answer());
+    await waitFor(() => expect(onImported).toHaveBeenCalledTimes(1));
+    expect(service.imports).toHaveLength(1);
+    expect(service.validations).toHaveLength(validations);
+    expect(service.sessions).toHaveLength(sessions);
+  });
+});
 
 describe('importing by address', () => {
   it('sends the trimmed address with the own-game box, lists the game, reports and closes', async () => {

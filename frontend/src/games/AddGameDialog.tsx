@@ -53,10 +53,16 @@ const initialForm = (initial?: AddGameDialogProps['initial']): Form => ({
 export function AddGameDialog({ open, onClose, onImported, initial }: AddGameDialogProps) {
   const [form, setForm] = useState(() => initialForm(initial));
   const panel = useRef<HTMLDivElement>(null);
+  // Enter in a field is not stopped by its disabled button: a second press while the first import
+  // runs would import the game (and open a session on it) twice.
+  const running = useRef<Record<Section, boolean>>({ url: false, pgn: false, fen: false });
   const accounts = useAppStore((state) => state.userAccounts);
 
   const setText = (section: Section, value: string) => setForm((f) => ({ ...f, text: { ...f.text, [section]: value } }));
-  const setBusy = (section: Section, value: boolean) => setForm((f) => ({ ...f, busy: { ...f.busy, [section]: value } }));
+  const setBusy = (section: Section, value: boolean) => {
+    running.current[section] = value;
+    setForm((f) => ({ ...f, busy: { ...f.busy, [section]: value } }));
+  };
   const setError = (section: Section, value: string | null) =>
     setForm((f) => ({ ...f, error: { ...f.error, [section]: value } }));
 
@@ -81,7 +87,7 @@ export function AddGameDialog({ open, onClose, onImported, initial }: AddGameDia
 
   const importUrl = async () => {
     const url = form.text.url.trim();
-    if (!url) return;
+    if (!url || running.current.url) return;
     setBusy('url', true);
     setError('url', null);
     try {
@@ -98,7 +104,7 @@ export function AddGameDialog({ open, onClose, onImported, initial }: AddGameDia
   // PGN and FEN: validated first, imported, then a session is opened on the validated start.
   const importPosition = async (section: 'pgn' | 'fen') => {
     const text = form.text[section].trim();
-    if (!text) return;
+    if (!text || running.current[section]) return;
     const isPgn = section === 'pgn';
     const chosenSide = isPgn && form.pgnIsSelf && sideChoiceNeeded(text, accounts) ? form.pgnSide : null;
     setBusy(section, true);
