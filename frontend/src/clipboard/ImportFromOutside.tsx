@@ -7,9 +7,11 @@ import { gameTextOf, readDroppedText } from './gameText';
 type Initial = { pgn?: string; fen?: string; url?: string; error?: string };
 
 const hasFiles = (event: DragEvent) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+/** The files "Open PGN file…" offers, so a game saved as text is taken when dropped too. */
+const GAME_FILE = /\.(?:pgn|txt)$/i;
 
 /**
- * A game pasted outside a text field (Ctrl+V) or a .pgn file dropped on the window opens the
+ * A game pasted outside a text field (Ctrl+V) or a .pgn or .txt file dropped on the window opens the
  * Add Game dialog filled in, on its "PGN / FEN" tab, or on "From URL" for a game's address;
  * Enter then imports it.
  */
@@ -56,7 +58,7 @@ export function ImportFromOutside() {
     const onDrop = (event: DragEvent) => {
       if (!hasFiles(event)) return;
       event.preventDefault();
-      const file = Array.from(event.dataTransfer?.files ?? []).find((f) => /\.pgn$/i.test(f.name));
+      const file = Array.from(event.dataTransfer?.files ?? []).find((f) => GAME_FILE.test(f.name));
       if (!file || dialogOpen()) return;
       readDroppedText(file).then(
         (text) => {

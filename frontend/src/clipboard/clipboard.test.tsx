@@ -244,6 +244,27 @@ describe('a game from outside', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 
+  it.each([
+    ['a .pgn file', 'game.pgn', true],
+    ['a .txt file', 'Game.TXT', true],
+    ['an image', 'board.png', false],
+  ])('%s dropped on the window (%s) opens Add Game with its text: %s', async (_what, name, opens) => {
+    render(
+      <MemoryRouter>
+        <ImportFromOutside />
+      </MemoryRouter>,
+    );
+    const drop = new Event('drop', { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, 'dataTransfer', { value: { types: ['Files'], files: [new File([GAME], name)] } });
+    act(() => void window.dispatchEvent(drop));
+    expect(drop.defaultPrevented).toBe(true);
+    if (opens) expect(await screen.findByLabelText('PGN')).toHaveValue(GAME);
+    else {
+      await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+      expect(screen.queryByRole('dialog')).toBeNull();
+    }
+  });
+
   it('a pasted FEN fills the FEN field, which has the focus', () => {
     render(
       <MemoryRouter>
