@@ -64,6 +64,28 @@ describe('dialogs', () => {
     expect(document.activeElement).toBe(opener);
   }, 30_000);
 
+  it.each([
+    ['Tab on the last stop', { key: 'Tab', code: 'Tab', shiftKey: false }, 'last', 'first'],
+    ['Shift+Tab on the first stop', { key: 'Tab', code: 'Tab', shiftKey: true }, 'first', 'last'],
+    // WebKitGTK names no key for Shift+Tab (ISO_Left_Tab): only its code says Tab.
+    ['Shift+Tab as WebKitGTK sends it', { key: 'Unidentified', code: 'Tab', shiftKey: true }, 'first', 'last'],
+  ] as const)('onboarding: %s wraps round inside the wizard', (_, keys, from, to) => {
+    useAppStore.setState({ userAccounts: { ...RECORD, lichess_usernames: ['Alice'] } });
+    render(
+      <MemoryRouter>
+        <button type="button">Behind</button>
+        <OnboardingWizard />
+      </MemoryRouter>,
+    );
+    const panel = screen.getByRole('dialog', { name: 'Get Started' });
+    const stops = [...panel.querySelectorAll<HTMLElement>('button:not([disabled]), input')];
+    const at = (end: 'first' | 'last') => (end === 'first' ? stops[0] : stops[stops.length - 1]);
+    at(from).focus();
+    const moved = !fireEvent.keyDown(at(from), keys);
+    expect(moved).toBe(true);
+    expect(document.activeElement).toBe(at(to));
+  });
+
   it('onboarding: Escape is "Skip setup"', async () => {
     const updates: unknown[] = [];
     server.use(

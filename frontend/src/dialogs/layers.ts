@@ -22,6 +22,12 @@ function firstField(container: HTMLElement): HTMLElement | null {
   return container.querySelector<HTMLElement>('[data-autofocus]') ?? container.querySelector<HTMLElement>(FIELD) ?? focusableIn(container)[0] ?? null;
 }
 
+/**
+ * Whether the key is Tab or Shift+Tab. WebKitGTK gives Shift+Tab (the keyboard's ISO_Left_Tab)
+ * no key name: it arrives as "Unidentified" with the code "Tab".
+ */
+const isTab = (event: KeyboardEvent) => event.key === 'Tab' || event.code === 'Tab';
+
 function onKeyDown(event: KeyboardEvent): void {
   const top = layers[layers.length - 1];
   if (!top) return;
@@ -33,7 +39,7 @@ function onKeyDown(event: KeyboardEvent): void {
     return;
   }
   const container = top.container?.current;
-  if (event.key !== 'Tab' || !container) return;
+  if (!isTab(event) || !container) return;
   const stops = focusableIn(container);
   if (stops.length === 0) {
     event.preventDefault();
