@@ -1,5 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { keepFocusThroughBusy } from './dialogs';
 import { App } from './shell/App';
 import { MemoryRouter } from './shell/router';
 import './styles/theme.css';
@@ -7,6 +8,7 @@ import './styles/shared.css';
 import './dialogs/focus.css';
 
 document.title = 'Veltrane Chess Coach';
+keepFocusThroughBusy();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -2,3 +2,4 @@ export { focusableIn, useEscapeKey, useFocusTrap } from './layers';
 export type { FocusTrapOptions } from './layers';
 export { dialogOpen, isTextField, keysBelongTo } from './keyTargets';
 export { menuItems, moveThroughMenu } from './menuKeys';
+export { keepFocusThroughBusy } from './refocus';

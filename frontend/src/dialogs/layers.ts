@@ -1,5 +1,6 @@
 // The open dialogs and menus, newest last: only the newest answers Escape and holds Tab.
 import { useEffect, useRef, type RefObject } from 'react';
+import { focusWhenUsable } from './refocus';
 
 interface Layer {
   readonly container: RefObject<HTMLElement | null> | null;
@@ -53,27 +54,6 @@ function onKeyDown(event: KeyboardEvent): void {
     event.preventDefault();
     (event.shiftKey ? last : first).focus();
   }
-}
-
-/**
- * Focuses `target`, or, while it is disabled (its action still running), as soon as it is
- * enabled again, unless the focus has gone somewhere else by then.
- */
-function focusWhenUsable(target: HTMLElement): void {
-  if (!target.matches(':disabled')) {
-    target.focus();
-    return;
-  }
-  const observer = new MutationObserver(() => {
-    if (!target.isConnected) observer.disconnect();
-    else if (!target.matches(':disabled')) {
-      observer.disconnect();
-      const now = document.activeElement;
-      if (!now || now === document.body) target.focus();
-    }
-  });
-  observer.observe(target, { attributes: true, attributeFilter: ['disabled'] });
-  setTimeout(() => observer.disconnect(), 10_000);
 }
 
 function push(layer: Layer): () => void {
