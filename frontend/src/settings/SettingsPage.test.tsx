@@ -366,6 +366,16 @@ describe('version row', () => {
     expect(screen.getByRole('button', { name: 'Restart to update' })).toBeEnabled();
     quiet.mockRestore();
   });
+
+  it('drops a failed update once the installed version is the published one', async () => {
+    serve(PASSWORD_ONLY);
+    bridge().answer('app:version', '0.2.94');
+    const failure = 'Update check failed: this build has no update signing key';
+    useAppStore.setState({ serviceConfig: { desktop_minimum_required_version: '0.0.0', versions: { desktop: '0.2.94' } }, currentVersion: '0.2.94', updateError: failure });
+    renderPage();
+    await waitFor(() => expect(row('Version').querySelector('.settings-row__controls')).toHaveTextContent('Up to date'));
+    expect(screen.queryByText(failure)).not.toBeInTheDocument();
+  });
 });
 
 describe('foot of the page', () => {

@@ -8,14 +8,17 @@ export function VersionRow({ installed }: { installed: string }) {
   const { updateReady, updating, updateError, updateAvailable, latestVersion, onRestartToUpdate } = useUpdateState();
   const control = versionControl(updateReady, updateAvailable);
   const detail = versionDetail(installed, latestVersion);
+  // A failed update belongs beside the button that tries again: once there is nothing left to
+  // install (the published version is the installed one), it no longer says anything true.
+  const failure = control === 'restart' && !updating ? updateError : null;
   return (
     <SettingsRow
       label="Version"
       detail={
-        updateError && !updating ? (
+        failure ? (
           <>
             {detail}
-            <MessageLine message={{ success: false, text: updateError }} />
+            <MessageLine message={{ success: false, text: failure }} />
           </>
         ) : (
           detail
