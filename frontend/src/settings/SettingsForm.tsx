@@ -20,6 +20,12 @@ export interface SettingsFormProps {
   onCancel(): void;
 }
 
+/** The form replaces the button that opened it: typing goes on in its first field, replacing what it holds. */
+function takeFocus(field: HTMLInputElement | null): void {
+  field?.focus();
+  field?.select();
+}
+
 /**
  * A small account form under its row: its fields, the message line, "Save" and "Cancel".
  * The service judges the values; the browser's own checks would hide its answer.
@@ -27,9 +33,10 @@ export interface SettingsFormProps {
 export function SettingsForm({ label, fields, message, canSave, saving, onSave, onCancel }: SettingsFormProps) {
   return (
     <form className="settings-form" aria-label={label} noValidate onSubmit={onSave}>
-      {fields.map((field) => (
+      {fields.map((field, index) => (
         <input
           key={field.placeholder}
+          ref={index === 0 ? takeFocus : undefined}
           className="text-input"
           type={field.type}
           placeholder={field.placeholder}

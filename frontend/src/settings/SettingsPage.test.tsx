@@ -137,6 +137,21 @@ describe('Discord bot switch', () => {
   });
 });
 
+describe('account forms', () => {
+  it.each([
+    ['Edit', 'Change email', 'New email'],
+    ['Change', 'Change password', 'Current password'],
+  ])('"%s" opens its form with the focus in the first field, so typing replaces what it holds', async (opener, name, first) => {
+    serve(PASSWORD_ONLY);
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: opener }));
+    const field = within(screen.getByRole('form', { name })).getByPlaceholderText(first);
+    expect(document.activeElement).toBe(field);
+    await user.keyboard('new@example.com');
+    expect(field).toHaveValue('new@example.com');
+  });
+});
+
 describe('password form', () => {
   async function openForm() {
     serve(PASSWORD_ONLY);
