@@ -27,6 +27,8 @@ export function ChessAccountsEditor({ record, controller }: ChessAccountsEditorP
     if (expanded === null && record) setFollowExpanded(hasFollowed(record));
   }, [expanded, record]);
   const followExpanded = expanded ?? false;
+  // Opened with its button, which then goes: the focus moves on to the first followed input.
+  const [followRequested, setFollowRequested] = useState(false);
 
   return (
     <div className="accounts-editor">
@@ -36,12 +38,19 @@ export function ChessAccountsEditor({ record, controller }: ChessAccountsEditorP
       {followExpanded ? (
         <div className="accounts-editor__followed">
           <p className="accounts-editor__note">Games from these accounts won't count as yours.</p>
-          {PLATFORMS.map((platform) => (
-            <PlatformSection key={platform} platform={platform} followed record={record} controller={controller} />
+          {PLATFORMS.map((platform, index) => (
+            <PlatformSection key={platform} platform={platform} followed record={record} controller={controller} takeFocus={followRequested && index === 0} />
           ))}
         </div>
       ) : (
-        <button type="button" className="btn-secondary accounts-editor__follow" onClick={() => setFollowExpanded(true)}>
+        <button
+          type="button"
+          className="btn-secondary accounts-editor__follow"
+          onClick={() => {
+            setFollowExpanded(true);
+            setFollowRequested(true);
+          }}
+        >
           + Follow other accounts
         </button>
       )}
@@ -54,9 +63,11 @@ interface SectionProps {
   followed: boolean;
   record: UserAccounts | null;
   controller: AccountLinkController;
+  /** The input takes the focus when the section appears. */
+  takeFocus?: boolean;
 }
 
-function PlatformSection({ platform, followed, record, controller }: SectionProps) {
+function PlatformSection({ platform, followed, record, controller, takeFocus = false }: SectionProps) {
   const key = accountInputKey(platform, followed);
   const text = controller.input[key] ?? '';
   const busy = controller.busy[key] ?? false;
@@ -76,6 +87,7 @@ function PlatformSection({ platform, followed, record, controller }: SectionProp
         <input
           className="text-input"
           placeholder="Username"
+          autoFocus={takeFocus}
           value={text}
           onChange={(event) => controller.setInput(key, event.target.value)}
           onKeyDown={(event) => {

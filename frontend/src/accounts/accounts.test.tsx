@@ -175,7 +175,9 @@ describe('ChessAccountsEditor', () => {
     await userEvent.click(screen.getByRole('button', { name: '+ Follow other accounts' }));
     expect(screen.getByText("Games from these accounts won't count as yours.")).toBeInTheDocument();
     const followed = section('Lichess followed');
-    await userEvent.type(followed.getByPlaceholderText('Username'), 'DrNykterstein{Enter}');
+    // The button is gone: the focus is in the first followed input, ready for a name.
+    expect(document.activeElement).toBe(followed.getByPlaceholderText('Username'));
+    await userEvent.keyboard('DrNykterstein{Enter}');
     await waitFor(() => expect(calls).toContain('list'));
     expect(calls).toEqual([
       'validate lichess DrNykterstein',
