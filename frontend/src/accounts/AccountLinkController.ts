@@ -39,6 +39,9 @@ export function useAccountLinkController({ record, onRecordUpdated, linkFailedTe
   // The latest values, so a link that awaits reads the record and text of now, not of its render.
   const latest = useRef({ record, onRecordUpdated, input, linkFailedText });
   latest.current = { record, onRecordUpdated, input, linkFailedText };
+  // Keys with a link under way, known at once: Enter pressed again in the input, unlike the
+  // disabled button, would otherwise validate the name a second time and then find it linked.
+  const running = useRef(new Set<AccountInputKey>());
 
   const setInput = useCallback((key: AccountInputKey, text: string) => {
     setInputs((current) => ({ ...current, [key]: text }));
@@ -53,7 +56,8 @@ export function useAccountLinkController({ record, onRecordUpdated, linkFailedTe
     async (platform: Platform, followed: boolean) => {
       const key = accountInputKey(platform, followed);
       const name = (latest.current.input[key] ?? '').trim();
-      if (!name || !latest.current.record) return;
+      if (!name || !latest.current.record || running.current.has(key)) return;
+      running.current.add(key);
       setBusy((current) => ({ ...current, [key]: true }));
       setErrors((current) => ({ ...current, [key]: null }));
       try {
@@ -70,6 +74,7 @@ export function useAccountLinkController({ record, onRecordUpdated, linkFailedTe
       } catch (err) {
         setErrors((current) => ({ ...current, [key]: messageOf(err, latest.current.linkFailedText) }));
       } finally {
+        running.current.delete(key);
         setBusy((current) => ({ ...current, [key]: false }));
       }
     },

@@ -189,6 +189,31 @@ describe('ChessAccountsEditor', () => {
     expect(followed.getByRole('button', { name: 'Add' })).toBeDisabled();
   });
 
+  it('links once when Enter is pressed again while the site is still being asked', async () => {
+    const calls = serveAccounts({ canonical: () => 'SlowPoke' });
+    let release!: () => void;
+    const answered = new Promise<void>((resolve) => (release = resolve));
+    server.use(
+      http.post(apiUrl('/auth/platform/validate'), async ({ request }) => {
+        const body = (await request.json()) as { username: string };
+        calls.push(`validate ${body.username}`);
+        await answered;
+        return HttpResponse.json({ platform: 'lichess', username: 'SlowPoke' });
+      }),
+    );
+    render(<Editor />);
+    const lichess = section('Lichess');
+    await userEvent.type(lichess.getByPlaceholderText('Username'), 'slowpoke{Enter}');
+    await userEvent.keyboard('{Enter}');
+    release();
+    await waitFor(() => expect(calls).toContain('list'));
+    expect(calls.filter((call) => !call.startsWith('sync') && call !== 'list')).toEqual([
+      'validate slowpoke',
+      'put {"lichess_usernames":["DrNykterstein","SlowPoke"]}',
+    ]);
+    expect(lichess.queryByText('Already linked')).toBeNull();
+  });
+
   it('opens with the followed section expanded when the record has followed names', () => {
     useAppStore.setState({ userAccounts: { ...RECORD, subscribed_chessdotcom_usernames: ['hikaru'] } });
     render(<Editor />);
