@@ -57,7 +57,7 @@ const SIGNED_IN: StoreFields = {
 };
 
 // What the machine keeps for whoever signs in next; every other field returns to its initial value.
-const KEPT: ReadonlySet<keyof StoreFields> = new Set(['theme', 'currentVersion', 'serviceConfig', 'updateReady', 'updating'] as const);
+const KEPT: ReadonlySet<keyof StoreFields> = new Set(['theme', 'currentVersion', 'serviceConfig', 'updateReady', 'updating', 'updateBannerDismissed'] as const);
 
 function signedInStore() {
   const app = createAppStore(localStorage);

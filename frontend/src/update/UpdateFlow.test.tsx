@@ -154,6 +154,12 @@ describe('update banner', () => {
     await act(async () => undefined);
     expect(invoked('updater:check')).toBe(1);
     expect(screen.queryByText(/New update available\./)).not.toBeInTheDocument();
+
+    // For the rest of the run: signing out and in again does not bring it back.
+    act(() => useAppStore.getState().logout());
+    act(() => useAppStore.getState().setToken('again'));
+    await screen.findByRole('button', { name: 'Settings' });
+    expect(screen.queryByText(/New update available\./)).not.toBeInTheDocument();
   });
 
   it('is not shown when the check fails', async () => {
