@@ -31,6 +31,32 @@ async function fillAndSubmit(user: ReturnType<typeof userEvent.setup>, submit = 
 }
 
 describe('e-mail sign-in', () => {
+  it.each([
+    ['at start', () => undefined],
+    [
+      'after signing out',
+      () => {
+        server.use(
+          http.get(apiUrl('/auth/me'), () => HttpResponse.json(ACCOUNTS)),
+          http.get(apiUrl('/games'), () => HttpResponse.json([])),
+        );
+        useAppStore.setState({ token: 'signed-in' });
+        return () => useAppStore.getState().logout();
+      },
+    ],
+  ])('takes typing in the e-mail field %s', async (_case, prepare) => {
+    const signOut = prepare();
+    const user = renderSignIn();
+    if (signOut) {
+      await screen.findByRole('button', { name: 'Settings' });
+      act(signOut);
+    }
+    const email = await screen.findByPlaceholderText('Email');
+    expect(document.activeElement).toBe(email);
+    await user.keyboard('a@b.c');
+    expect(email).toHaveValue('a@b.c');
+  });
+
   it('stores the token, shows the signed-in layout and loads the profile', async () => {
     const bodies: unknown[] = [];
     server.use(

@@ -108,6 +108,8 @@ export function SignInScreen() {
             type="email"
             placeholder="Email"
             autoComplete="email"
+            // At start and after signing out the screen takes typing at once, before its theme toggle.
+            autoFocus
             required
             value={email}
             onChange={(event) => setEmail(event.target.value)}
