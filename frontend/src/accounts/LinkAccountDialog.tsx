@@ -16,13 +16,19 @@ export interface LinkAccountDialogProps {
 
 const PLACEHOLDERS: Record<Platform, string> = { lichess: 'lichess username', chessdotcom: 'chess.com username' };
 
-/** Links own accounts from the game library; stays open after a link so another can follow. */
-export function LinkAccountDialog({ open, onClose, onLinked }: LinkAccountDialogProps) {
+/**
+ * Links own accounts from the game library; stays open after a link so another can follow.
+ * Each opening starts afresh: what was typed and the errors of an earlier visit are gone.
+ */
+export function LinkAccountDialog({ open, ...props }: LinkAccountDialogProps) {
+  return open ? <LinkAccountPanel {...props} /> : null;
+}
+
+function LinkAccountPanel({ onClose, onLinked }: Omit<LinkAccountDialogProps, 'open'>) {
   const record = useAppStore((state) => state.userAccounts);
   const controller = useAccountLinkController({ record, onRecordUpdated: onLinked });
   const panel = useRef<HTMLDivElement>(null);
-  useFocusTrap(panel, open, { onEscape: onClose });
-  if (!open) return null;
+  useFocusTrap(panel, true, { onEscape: onClose });
   return (
     <div className="modal-overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
       <div className="link-dialog" role="dialog" aria-modal="true" aria-label="Link a chess account" ref={panel}>

@@ -120,6 +120,17 @@ describe('LinkAccountDialog', () => {
     expect(useAppStore.getState().userAccounts).toEqual(RECORD);
   });
 
+  it('opens afresh: what was typed and the error of the last visit are gone', async () => {
+    serveAccounts({ validateError: HttpResponse.json({ detail: '"bad name!" is not a valid Lichess username' }, { status: 400 }) });
+    const { rerender } = render(<LinkAccountDialog open onClose={() => undefined} onLinked={() => undefined} />);
+    await userEvent.type(screen.getByPlaceholderText('lichess username'), 'bad name!{Enter}');
+    expect(await screen.findByText('"bad name!" is not a valid Lichess username')).toBeInTheDocument();
+    rerender(<LinkAccountDialog open={false} onClose={() => undefined} onLinked={() => undefined} />);
+    rerender(<LinkAccountDialog open onClose={() => undefined} onLinked={() => undefined} />);
+    expect(screen.getByPlaceholderText('lichess username')).toHaveValue('');
+    expect(screen.queryByText('"bad name!" is not a valid Lichess username')).toBeNull();
+  });
+
   it('disables Link for blank input, shows "Linking…" while busy, and falls back to "Failed", and closes on Done and outside clicks', async () => {
     let answer: () => void = () => undefined;
     server.use(
