@@ -30,16 +30,19 @@ export async function googleAuthorizeUrl(source: GoogleAuthorizeSource): Promise
 
 /** Changes the e-mail address; fails with the service's `detail` text, "Failed" or "Could not connect". */
 export async function changeEmail(newEmail: string, currentPassword: string): Promise<UserAccounts> {
+  const token = sessionToken();
   let response: Response;
   try {
     response = await fetch(`${API_BASE}/auth/email`, {
       method: 'PUT',
-      headers: requestHeaders(sessionToken()),
+      headers: requestHeaders(token),
       body: JSON.stringify({ new_email: newEmail, current_password: currentPassword }),
     });
   } catch {
     throw new Error('Could not connect');
   }
+  // The record of an account that has signed out meanwhile must not reach the next one's store.
+  if (sessionToken() !== token) throw new Error('Signed out');
   const body: unknown = await response.json().catch(() => null);
   if (!response.ok) {
     const detail = (body as { detail?: unknown } | null)?.detail;

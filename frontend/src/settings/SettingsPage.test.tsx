@@ -281,6 +281,26 @@ describe('e-mail form', () => {
     expect(useAppStore.getState().userAccounts?.email).toBe('new@example.com');
     expect(screen.queryByRole('form', { name: 'Change email' })).not.toBeInTheDocument();
   });
+  it.each([
+    ['signed out', null],
+    ['given way to another account', 'token-of-b'],
+  ])('an answer arriving after the account has %s leaves the store alone', async (_case, next) => {
+    let answer!: () => void;
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    server.use(
+      http.put(apiUrl('/auth/email'), async () => {
+        await answered;
+        return HttpResponse.json({ ...PASSWORD_ONLY, email: 'new@example.com' });
+      }),
+    );
+    const { user, form, save } = await openForm();
+    await user.type(within(form).getByPlaceholderText('Current password'), 'pw');
+    await user.click(save);
+    act(() => useAppStore.getState().setToken(next));
+    await act(async () => answer());
+    await waitFor(() => expect(screen.queryByRole('button', { name: '…' })).toBeNull());
+    expect(useAppStore.getState().userAccounts).toBeNull();
+  });
 });
 
 describe('Google sign-in method', () => {
