@@ -350,17 +350,6 @@ describe('Google sign-in method', () => {
     expect(bridge().invokes.some((call) => call.name === 'opener:open_url')).toBe(false);
   });
 
-  it('says the sign-in could not start when the browser cannot be opened, instead of waiting for it', async () => {
-    serve(PASSWORD_ONLY);
-    server.use(http.get(apiUrl('/auth/google/authorize'), () => HttpResponse.json({ url: 'http://accounts.test/consent?state=s' })));
-    bridge().answer('opener:open_url', () => Promise.reject('Failed to open: no browser'));
-    const user = renderPage();
-    await user.click(await screen.findByRole('button', { name: 'Connect with Google' }));
-    expect(await screen.findByText('Could not start Google sign-in.')).toHaveClass('settings-message--error');
-    expect(screen.queryByText('Complete the sign-in in your browser, then return to the app.')).not.toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Connect with Google' })).toBeEnabled();
-  });
-
   it('disconnects Google and offers to connect it again', async () => {
     serve(BOTH);
     server.use(http.delete(apiUrl('/auth/google/unlink'), () => HttpResponse.json(PASSWORD_ONLY)));

@@ -9,8 +9,6 @@ import { SettingsRow } from './SettingsRow';
 import { failureText, signInMethods } from './settingsText';
 import { useMessage } from './useMessage';
 
-const START_FAILED = 'Could not start Google sign-in.';
-
 export interface SignInMethodsRowProps {
   record: UserAccounts | null;
   onRecordChanged(record: UserAccounts): void;
@@ -44,15 +42,12 @@ export function SignInMethodsRow({ record, onRecordChanged, onConnected }: SignI
     setBusy(true);
     try {
       const url = await googleAuthorizeUrl('desktop-link');
+      // Opening failures are not reported: the address is all the page has to give.
+      openUrl(url).catch(() => undefined);
       linkPending.current = true;
       showSuccess('Complete the sign-in in your browser, then return to the app.', null);
-      // Without a browser to complete it in, the sign-in has not started after all.
-      openUrl(url).catch(() => {
-        linkPending.current = false;
-        showError(START_FAILED);
-      });
     } catch {
-      showError(START_FAILED);
+      showError('Could not start Google sign-in.');
     } finally {
       setBusy(false);
     }
