@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { googleAuthorizeUrl, unlinkGoogle } from '../api';
 import type { UserAccounts } from '../api/wire';
+import { markGoogleLinkStarted } from '../auth/googleLinkIntent';
 import { openUrl } from '../bridge';
 import { useAppStore } from '../store';
 import { GoogleConnectButton } from './GoogleConnectButton';
@@ -42,6 +43,8 @@ export function SignInMethodsRow({ record, onRecordChanged, onConnected }: SignI
     setBusy(true);
     try {
       const url = await googleAuthorizeUrl('desktop-link');
+      const sessionToken = useAppStore.getState().token;
+      if (sessionToken) markGoogleLinkStarted(sessionToken);
       // Opening failures are not reported: the address is all the page has to give.
       openUrl(url).catch(() => undefined);
       linkPending.current = true;

@@ -4,6 +4,7 @@ import type { CoachingSession } from '../api/wire';
 import { useAppStore } from '../store';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
+import { GOOGLE_LINK_INTENT_MS, markGoogleLinkStarted } from '../auth/googleLinkIntent';
 import { registerDeepLinkListeners } from './deepLinks';
 
 const { bridge } = setupAppTest();
@@ -80,8 +81,7 @@ describe('deep-link-auth', () => {
     expect(bearers).toEqual(['Bearer new+token']);
   });
 
-  it('completes a Google link with the signed-in token, then reloads the profile', async () => {
-    useAppStore.setState({ token: 'session' });
+  const recordLinkCalls = () => {
     const calls: string[] = [];
     server.use(
       http.post(apiUrl('/auth/google/link/complete'), async ({ request }) => {
@@ -90,8 +90,34 @@ describe('deep-link-auth', () => {
       }),
       http.get(apiUrl('/auth/me'), () => (calls.push('me'), HttpResponse.json(ACCOUNTS))),
     );
+    return calls;
+  };
+
+  it('completes a Google link this account started, with its token, then reloads the profile', async () => {
+    useAppStore.setState({ token: 'session' });
+    markGoogleLinkStarted('session');
+    const calls = recordLinkCalls();
     bridge().fire('deep-link-auth', 'orvalis://auth-link?token=jwt1');
     await waitFor(() => expect(calls).toEqual(['Bearer session {"google_jwt":"jwt1"}', 'me']));
+    expect(useAppStore.getState().token).toBe('session');
+
+    // The start is used up: the same link again, or another one, does nothing.
+    bridge().fire('deep-link-auth', 'orvalis://auth-link?token=jwt2');
+    await settle();
+    expect(calls).toHaveLength(2);
+  });
+
+  it.each([
+    ['nobody started a link', null, 0],
+    ['another account started it', 'other-session', 0],
+    ['it was started too long ago', 'session', GOOGLE_LINK_INTENT_MS + 1],
+  ])('drops a Google link when %s', async (_case, startedBy, age) => {
+    useAppStore.setState({ token: 'session' });
+    if (startedBy) markGoogleLinkStarted(startedBy, Date.now() - age);
+    const calls = recordLinkCalls();
+    bridge().fire('deep-link-auth', 'orvalis://auth-link?token=jwt1');
+    await settle();
+    expect(calls).toEqual([]);
     expect(useAppStore.getState().token).toBe('session');
   });
 
@@ -108,6 +134,7 @@ describe('deep-link-auth', () => {
 
   it('swallows a failing link completion', async () => {
     useAppStore.setState({ token: 'session' });
+    markGoogleLinkStarted('session');
     server.use(http.post(apiUrl('/auth/google/link/complete'), () => HttpResponse.json({ detail: 'bad' }, { status: 400 })));
     bridge().fire('deep-link-auth', 'orvalis://auth-link?token=jwt1');
     await settle();

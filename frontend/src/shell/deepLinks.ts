@@ -1,4 +1,5 @@
 import { completeGoogleLink, getCoachingSession } from '../api/endpoints';
+import { takeGoogleLinkIntent } from '../auth/googleLinkIntent';
 import { listen } from '../bridge';
 import { useAppStore } from '../store';
 
@@ -38,6 +39,8 @@ export async function handleAuthLink(link: unknown): Promise<void> {
       setToken(token);
       await loadUserAccounts();
     } else if (isLinkKind(url, 'auth-link')) {
+      // Only the link this account asked for in this run; any other is dropped unseen.
+      if (!takeGoogleLinkIntent(useAppStore.getState().token)) return;
       await completeGoogleLink(token);
       await loadUserAccounts();
     }
