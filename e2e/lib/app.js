@@ -22,6 +22,32 @@ export function appWindows(screen) {
   }));
 }
 
+// The pop-up menus a process has on screen (GTK maps one window per menu).
+export function popupMenus(screen, pid) {
+  let ids = [];
+  try {
+    ids = x11(screen.env, 'xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).split('\n');
+  } catch {
+    return [];
+  }
+  return ids.filter((id) => {
+    try {
+      return x11(screen.env, 'xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).includes('_NET_WM_WINDOW_TYPE_POPUP_MENU');
+    } catch {
+      return false; // the window went away meanwhile
+    }
+  });
+}
+
+// A click of `button` at a point of the window's inside.
+export function clickAt(screen, id, x, y, button = 1) {
+  x11(screen.env, 'xdotool', ['mousemove', '--window', id, String(Math.round(x)), String(Math.round(y)), 'click', String(button)]);
+}
+
+export function pressKey(screen, key) {
+  x11(screen.env, 'xdotool', ['key', key]);
+}
+
 export function waitForWindowOf(screen, pid) {
   return waitFor(() => appWindows(screen).find((w) => w.pid === pid), { what: `a window of process ${pid}` });
 }

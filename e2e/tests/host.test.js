@@ -4,7 +4,18 @@ import assert from 'node:assert/strict';
 import { readFileSync, statSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { activeWindow, appWindows, closeLikeUser, launchApp, sizeHints, waitForWindowOf, windowGeometry } from '../lib/app.js';
+import {
+  activeWindow,
+  appWindows,
+  clickAt,
+  closeLikeUser,
+  launchApp,
+  popupMenus,
+  pressKey,
+  sizeHints,
+  waitForWindowOf,
+  windowGeometry,
+} from '../lib/app.js';
 import { startDisplay } from '../lib/display.js';
 import { nextFrames, startAutomation } from '../lib/driver.js';
 import { artifactPath, productName, repoRoot, waitFor } from '../lib/env.js';
@@ -216,6 +227,35 @@ describe('the program under automation', () => {
       ['e2e-other', false],
     ]);
     await browser.execute(() => document.querySelectorAll('a[id^=e2e-]').forEach((a) => a.remove()));
+  });
+
+  test('right-click offers a text field its menu and the page none (no Back, Reload)', async () => {
+    const [win] = appWindows(screen);
+    const menus = () => popupMenus(screen, win.pid);
+    await browser.execute(() => {
+      window.__contextMenus = 0;
+      document.addEventListener('contextmenu', () => window.__contextMenus++);
+      const input = document.createElement('input');
+      input.id = 'e2e-field';
+      input.style.cssText = 'position:fixed;left:40px;top:40px;width:200px;height:30px;z-index:99999';
+      document.body.append(input);
+    });
+    // The page has seen the click once its count is up; the web view then has
+    // told the window about the menu before it answers the next script.
+    const rightClick = async (x, y, count) => {
+      clickAt(screen, win.id, x, y, 3);
+      await waitFor(() => browser.execute((n) => window.__contextMenus === n, count), { what: 'the contextmenu event' });
+      await browser.execute(() => true);
+    };
+
+    await rightClick(140, 55, 1);
+    await waitFor(() => menus().length === 1, { what: "the field's menu" });
+    pressKey(screen, 'Escape');
+    await waitFor(() => menus().length === 0, { what: 'the menu to close' });
+
+    await rightClick(1200, 760, 2);
+    assert.deepEqual(menus(), [], 'no menu on the page itself');
+    await browser.execute(() => document.getElementById('e2e-field').remove());
   });
 
   // Last in this suite: it navigates away from the app and back.

@@ -18,6 +18,7 @@
 
 #include "shell/bridge_message.h"
 #include "shell/compiled_assets.h"
+#include "shell/context_menu.h"
 #include "shell/dispatcher.h"
 #include "shell/event_name.h"
 #include "shell/open_url.h"
@@ -68,6 +69,47 @@ std::string errorText(GError* error) {
 // can be written into a script.
 std::string toScriptJson(const Json& value) {
   return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+MenuItem menuItemOf(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return MenuItem::Separator;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT: return MenuItem::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY: return MenuItem::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE: return MenuItem::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT: return MenuItem::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE: return MenuItem::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return MenuItem::SelectAll;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return MenuItem::InsertEmoji;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS: return MenuItem::InputMethods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE: return MenuItem::UnicodeControlCharacter;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS: return MenuItem::SpellingGuess;
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND: return MenuItem::NoGuessesFound;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING: return MenuItem::IgnoreSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING: return MenuItem::LearnSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return MenuItem::IgnoreGrammar;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD: return MenuItem::CopyLinkAddress;
+    default: return MenuItem::Other;
+  }
+}
+
+// Trims the web view's menu to its text items; TRUE (no menu) when none is left.
+gboolean trimContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  std::vector<WebKitContextMenuItem*> items;
+  std::vector<MenuItem> kinds;
+  for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+    items.push_back(item);
+    kinds.push_back(menuItemOf(item));
+  }
+  const auto kept = keptMenuItems(kinds);
+  if (kept.empty()) return TRUE;
+  std::vector<bool> keep(items.size(), false);
+  for (auto index : kept) keep[index] = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!keep[i]) webkit_context_menu_remove(menu, items[i]);
+  }
+  return FALSE;
 }
 
 class GtkWindowHandle : public Window {
@@ -316,6 +358,9 @@ std::optional<std::string> GtkShell::run() {
                      return TRUE;
                    }),
                    nullptr);
+  // Back, Forward, Stop and Reload make no sense in the app's window, and
+  // Reload would throw the page's state away.
+  g_signal_connect(view_, "context-menu", G_CALLBACK(trimContextMenu), nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_STARTED) static_cast<GtkShell*>(self)->pageReady_ = false;
                    }),
