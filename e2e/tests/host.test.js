@@ -258,6 +258,20 @@ describe('the program under automation', () => {
     await browser.execute(() => document.getElementById('e2e-field').remove());
   });
 
+  test('the window stays on the app when the page is sent to another address', async () => {
+    // A dropped link or file takes the same road: the web view is asked to load it.
+    for (const address of ['https://example.com/', 'http://127.0.0.1:9/elsewhere']) {
+      await browser.execute((address) => {
+        window.__stayed = true;
+        location.href = address;
+      }, address);
+      // Long enough for a followed navigation to replace the page.
+      await new Promise((r) => setTimeout(r, 500));
+      const page = await browser.execute(() => ({ origin: location.origin, stayed: window.__stayed === true }));
+      assert.deepEqual(page, { origin: 'app://localhost', stayed: true }, address);
+    }
+  });
+
   // Last in this suite: it navigates away from the app and back.
   test('bridge messages from any other origin are refused', async () => {
     await browser.url('data:text/html,<title>elsewhere</title><p>elsewhere</p>');

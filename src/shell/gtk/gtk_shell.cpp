@@ -21,6 +21,7 @@
 #include "shell/context_menu.h"
 #include "shell/dispatcher.h"
 #include "shell/event_name.h"
+#include "shell/navigation.h"
 #include "shell/open_url.h"
 #include "shell/page_rendering.h"
 #include "shell/shell.h"
@@ -361,6 +362,22 @@ std::optional<std::string> GtkShell::run() {
   // Back, Forward, Stop and Reload make no sense in the app's window, and
   // Reload would throw the page's state away.
   g_signal_connect(view_, "context-menu", G_CALLBACK(trimContextMenu), nullptr);
+  // The window shows the app and nothing else: a dropped file or link, or a
+  // script setting an address, is not followed.
+  g_signal_connect(view_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer self) -> gboolean {
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     if (mayNavigateTo(uri ? uri : "", kOrigin, static_cast<GtkShell*>(self)->config_.automation)) {
+                       return FALSE;
+                     }
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_STARTED) static_cast<GtkShell*>(self)->pageReady_ = false;
                    }),
