@@ -16,8 +16,9 @@ namespace vcc::single_instance {
 namespace {
 
 constexpr char kAck = '\x06';
-// Links are short; anything larger is not one of ours.
-constexpr std::size_t kMaxPayload = 64 * 1024;
+// A link can carry a whole game (…?pgn=…), up to what the system lets one argument hold (128 KiB),
+// and JSON quoting may add to it; anything far larger is not one of ours.
+constexpr std::size_t kMaxPayload = 1024 * 1024;
 constexpr timeval kPeerTimeout{5, 0};
 
 bool isPrivateDir(const std::string& dir) {

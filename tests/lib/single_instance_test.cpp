@@ -98,13 +98,16 @@ TEST_F(SingleInstance, ReplacesAStaleSocketButNoOtherFile) {
   EXPECT_TRUE(fs::is_regular_file(regular));
 }
 
-TEST_F(SingleInstance, RefusesOversizedPayloads) {
+TEST_F(SingleInstance, TakesALinkAsLongAsAnArgumentButRefusesFarLargerPayloads) {
   std::string error;
   auto server = LinkServer::start(path_, collect(), error);
   ASSERT_TRUE(server) << error;
-  EXPECT_FALSE(handOff(path_, std::string(100 * 1024, 'x')));
+  // The longest single argument Linux passes to a program: a link carrying a long annotated game.
+  const std::string longLink = "[\"orvalis://analyze?pgn=" + std::string(128 * 1024, 'e') + "\"]";
+  EXPECT_TRUE(handOff(path_, longLink));
+  EXPECT_FALSE(handOff(path_, std::string(2 * 1024 * 1024, 'x')));
   EXPECT_TRUE(handOff(path_, "ok"));
-  EXPECT_EQ(received(), std::vector<std::string>{"ok"});
+  EXPECT_EQ(received(), (std::vector<std::string>{longLink, "ok"}));
 }
 
 TEST_F(SingleInstance, IgnoresPeersOfAnotherUser) {
