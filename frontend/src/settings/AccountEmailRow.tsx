@@ -2,7 +2,7 @@ import { useState, type FormEvent } from 'react';
 import { changeEmail } from '../api';
 import type { UserAccounts } from '../api/wire';
 import { MessageLine } from './MessageLine';
-import { SettingsForm } from './SettingsForm';
+import { SettingsForm, useFormOpener } from './SettingsForm';
 import { SettingsRow } from './SettingsRow';
 import { canSaveEmail, failureText } from './settingsText';
 import { useMessage } from './useMessage';
@@ -20,6 +20,7 @@ export function AccountEmailRow({ record, loading, onRecordChanged }: AccountEma
   const [currentPassword, setCurrentPassword] = useState('');
   const [saving, setSaving] = useState(false);
   const { message, clear, showError, showSuccess } = useMessage();
+  const { openerRef, closing } = useFormOpener();
 
   async function save(event: FormEvent) {
     event.preventDefault();
@@ -28,6 +29,7 @@ export function AccountEmailRow({ record, loading, onRecordChanged }: AccountEma
     clear();
     try {
       onRecordChanged(await changeEmail(newEmail.trim(), currentPassword));
+      closing();
       setOpen(false);
       setNewEmail('');
       setCurrentPassword('');
@@ -45,6 +47,7 @@ export function AccountEmailRow({ record, loading, onRecordChanged }: AccountEma
       <SettingsRow label="Account" detail={loading ? 'Loading…' : (record?.email ?? '')}>
         {record?.has_password === true && !open && (
           <button
+            ref={openerRef}
             type="button"
             className="btn-secondary"
             onClick={() => {
@@ -69,6 +72,7 @@ export function AccountEmailRow({ record, loading, onRecordChanged }: AccountEma
           saving={saving}
           onSave={save}
           onCancel={() => {
+            closing();
             setOpen(false);
             setCurrentPassword('');
             clear();

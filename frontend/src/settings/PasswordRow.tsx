@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { changePassword } from '../api';
 import { MessageLine } from './MessageLine';
-import { SettingsForm } from './SettingsForm';
+import { SettingsForm, useFormOpener } from './SettingsForm';
 import { SettingsRow } from './SettingsRow';
 import { canSavePassword, failureText } from './settingsText';
 import { useMessage } from './useMessage';
@@ -13,8 +13,10 @@ export function PasswordRow() {
   const [newPassword, setNewPassword] = useState('');
   const [saving, setSaving] = useState(false);
   const { message, clear, showError, showSuccess } = useMessage();
+  const { openerRef, closing } = useFormOpener();
 
   const close = () => {
+    closing();
     setOpen(false);
     setCurrentPassword('');
     setNewPassword('');
@@ -41,6 +43,7 @@ export function PasswordRow() {
       <SettingsRow label="Password">
         {!open && (
           <button
+            ref={openerRef}
             type="button"
             className="btn-secondary"
             onClick={() => {

@@ -1,4 +1,4 @@
-import type { FormEvent } from 'react';
+import { useCallback, useRef, type FormEvent } from 'react';
 import { MessageLine } from './MessageLine';
 import type { SettingsMessage } from './settingsText';
 
@@ -18,6 +18,26 @@ export interface SettingsFormProps {
   saving: boolean;
   onSave(event: FormEvent): void;
   onCancel(): void;
+}
+
+/**
+ * The button that opens a form ("Edit", "Change"). The form takes its place while open; when it
+ * closes with the focus in it (Save, Cancel, Enter in a field) the focus would fall to the page's
+ * body, where the next Tab starts again from the top, so the button takes it back. `closing` is
+ * called just before the form closes.
+ */
+export function useFormOpener(): { openerRef: (button: HTMLButtonElement | null) => void; closing: () => void } {
+  const returning = useRef(false);
+  const openerRef = useCallback((button: HTMLButtonElement | null) => {
+    if (!button || !returning.current) return;
+    returning.current = false;
+    const now = document.activeElement;
+    if (!now || now === document.body) button.focus();
+  }, []);
+  const closing = useCallback(() => {
+    returning.current = true;
+  }, []);
+  return { openerRef, closing };
 }
 
 /** The form replaces the button that opened it: typing goes on in its first field, replacing what it holds. */

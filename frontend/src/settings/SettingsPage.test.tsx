@@ -150,6 +150,31 @@ describe('account forms', () => {
     await user.keyboard('new@example.com');
     expect(field).toHaveValue('new@example.com');
   });
+
+  it.each([
+    ['Edit', 'saved with Enter', 'Change email', ['new@example.com', 'pw'], '{Enter}'],
+    ['Edit', 'cancelled', 'Change email', [], 'Cancel'],
+    ['Change', 'saved with Enter', 'Change password', ['old password', 'new password'], '{Enter}'],
+    ['Change', 'cancelled', 'Change password', [], 'Cancel'],
+  ])('"%s" has the focus again once its form is %s, so the keyboard goes on from there', async (opener, _how, name, typed, close) => {
+    serve(PASSWORD_ONLY);
+    server.use(
+      http.put(apiUrl('/auth/email'), () => HttpResponse.json({ ...PASSWORD_ONLY, email: 'new@example.com' })),
+      http.put(apiUrl('/auth/password'), () => new HttpResponse(null, { status: 204 })),
+    );
+    const user = renderPage();
+    await user.click(await screen.findByRole('button', { name: opener }));
+    const form = screen.getByRole('form', { name });
+    for (const [index, text] of typed.entries()) {
+      const field = form.querySelectorAll('input')[index];
+      await user.clear(field);
+      await user.type(field, text);
+    }
+    if (close === 'Cancel') await user.click(within(form).getByRole('button', { name: 'Cancel' }));
+    else await user.keyboard(close);
+    await waitFor(() => expect(screen.queryByRole('form', { name })).not.toBeInTheDocument());
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: opener }));
+  });
 });
 
 describe('password form', () => {
