@@ -93,6 +93,14 @@ describe('site clients against fake sites', () => {
   });
 
   it.each([
+    ['lichess', ['mixed005', 'mixed001']],
+    ['chessdotcom', ['live:3005', 'live:3001']],
+  ] as const)('leaves out the variants and unreadable games of a %s history and keeps the rest', async (platform, ids) => {
+    const games = await sites.recentGames(platform, 'MixedBag', 200);
+    expect(games.map((g) => g.externalGameId)).toEqual(ids);
+  });
+
+  it.each([
     ['https://lichess.org/game0002/black', { source: 'lichess', externalGameId: 'game0002', white: 'rival', result: '0-1' }],
     ['https://lichess.org/broadcast/wcc/r1/round001/board001', { source: 'lichess', externalGameId: 'broadcast:round001:board001', white: 'Carlsen, Magnus' }],
     ['https://www.chess.com/game/live/2001', { source: 'chessdotcom', externalGameId: 'live:2001', externalGameType: 'live', white: 'Hikaru' }],
@@ -192,6 +200,14 @@ describe('sync and import through the service', () => {
     expect(res.body).toMatchObject({ fetched: 2, imported: 2 });
     const games = await svc.call('GET', '/games?source=chessdotcom', { token });
     expect(games.body.map((g: any) => [g.external_game_id, g.is_player])).toEqual([['live:2002', false], ['live:2001', false]]);
+  });
+
+  it('syncs a history with variants and a broken game, storing every standard game', async () => {
+    const res = await svc.call('POST', '/games/sync', { token, body: { platform: 'lichess', username: 'MixedBag', limit: 200 } });
+    expect(res.status).toBe(200);
+    expect(res.body).toMatchObject({ fetched: 2, imported: 2, skipped_duplicates: 0 });
+    const games = await svc.call('GET', '/games?source=lichess', { token });
+    expect(games.body.filter((g: any) => g.external_game_id.startsWith('mixed')).map((g: any) => g.external_game_id)).toEqual(['mixed005', 'mixed001']);
   });
 
   it('imports a game by its address', async () => {

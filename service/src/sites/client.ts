@@ -50,6 +50,23 @@ async function fromPgn(pgn: string, base: Pick<SiteGame, 'source' | 'externalGam
   return { ...base, pgn, white: f.white, black: f.black, result: f.result, playedAt: f.playedAt, timeControl: f.timeControl };
 }
 
+/**
+ * A game of an account's history, or null when it is not one this service can coach: a
+ * variant (Crazyhouse, Chess960, ...) or a text the chess rules cannot play through. One such
+ * game is left out rather than failing the whole synchronisation.
+ */
+async function historyGame(pgn: string, base: Pick<SiteGame, 'source' | 'externalGameId' | 'externalGameType'>): Promise<SiteGame | null> {
+  try {
+    return await fromPgn(pgn, base);
+  } catch (err) {
+    if (err instanceof HttpError) return null;
+    throw err;
+  }
+}
+
+/** Lichess's name for standard chess, from the start or from a set-up position. */
+const LICHESS_STANDARD = new Set(['standard', 'fromPosition']);
+
 async function orNotFound<T>(work: Promise<T>, what: string): Promise<T> {
   try {
     return await work;
@@ -61,6 +78,7 @@ async function orNotFound<T>(work: Promise<T>, what: string): Promise<T> {
 
 interface LichessGame {
   id: string;
+  variant?: string;
   createdAt?: number;
   clock?: { initial: number; increment: number };
   pgn?: string;
@@ -68,6 +86,8 @@ interface LichessGame {
 
 interface ChesscomGame {
   url: string;
+  /** "chess" for standard chess; variants name themselves ("chess960", "crazyhouse", ...). */
+  rules?: string;
   pgn?: string;
   end_time?: number;
   time_control?: string;
@@ -96,8 +116,9 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
         } catch {
           continue;
         }
-        if (!g.pgn || !g.id) continue;
-        const game = await fromPgn(g.pgn, { source: 'lichess', externalGameId: g.id });
+        if (!g.pgn || !g.id || (g.variant !== undefined && !LICHESS_STANDARD.has(g.variant))) continue;
+        const game = await historyGame(g.pgn, { source: 'lichess', externalGameId: g.id });
+        if (!game) continue;
         out.push({
           ...game,
           playedAt: g.createdAt ? new Date(g.createdAt).toISOString() : game.playedAt,
@@ -133,10 +154,17 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
       if (!canonical) throw notFound(`Chess.com user "${name}"`);
       return canonical;
     },
-    async toGame(g: ChesscomGame): Promise<SiteGame | null> {
+    /**
+     * The archive entry as a game record. In a history (`strict` false) an entry that is not a
+     * readable game of standard chess is null; a game asked for by its address says why it cannot be read.
+     */
+    async toGame(g: ChesscomGame, strict = false): Promise<SiteGame | null> {
       const m = /\/game\/(live|daily)\/(\d+)$/.exec(g.url ?? '');
       if (!m || !g.pgn) return null;
-      const game = await fromPgn(g.pgn, { source: 'chessdotcom', externalGameId: `${m[1]}:${m[2]}`, externalGameType: m[1] });
+      if (!strict && g.rules !== undefined && g.rules !== 'chess') return null;
+      const base = { source: 'chessdotcom' as const, externalGameId: `${m[1]}:${m[2]}`, externalGameType: m[1] };
+      const game = strict ? await fromPgn(g.pgn, base) : await historyGame(g.pgn, base);
+      if (!game) return null;
       return {
         ...game,
         playedAt: g.end_time ? new Date(g.end_time * 1000).toISOString() : game.playedAt,
@@ -178,7 +206,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
       if (!white || !date) throw new HttpError(502, 'Chess.com did not say who played this game or when');
       const games = await this.month(`/pub/player/${enc(white.toLowerCase())}/games/${date[1]}/${date[2]}`);
       const found = games.find((g) => g.url?.endsWith(`/${id}`));
-      const game = found && (await this.toGame(found));
+      const game = found && (await this.toGame(found, true));
       if (!game) throw notFound('Chess.com game');
       return game;
     },

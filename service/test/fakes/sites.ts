@@ -26,6 +26,28 @@ export const CHESSCOM_MONTHS: Record<string, object[]> = {
   '2024/02': [chesscomGame('live', 2001, 'Hikaru', 'z', 1706918400, '60'), chesscomGame('live', 2002, 'w', 'Hikaru', 1707004800, '600')],
 };
 
+// A history holding, between two standard games, games this service cannot coach: variants the
+// sites name as such and a text no chess rules can read.
+export const MIXED_LICHESS_GAMES = [
+  { id: 'mixed005', variant: 'standard', createdAt: Date.UTC(2024, 2, 5), pgn: pgn('MixedBag', 'a', '1-0', '1. e4 e5') },
+  { id: 'mixed004', variant: 'crazyhouse', createdAt: Date.UTC(2024, 2, 4), pgn: pgn('MixedBag', 'b', '1-0', '1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 4. P@d4', '[Variant "Crazyhouse"]') },
+  { id: 'mixed003', variant: 'antichess', createdAt: Date.UTC(2024, 2, 3), pgn: pgn('MixedBag', 'c', '1-0', '1. e3 b5 2. Bxb5', '[Variant "Antichess"]') },
+  { id: 'mixed002', variant: 'standard', createdAt: Date.UTC(2024, 2, 2), pgn: '[Event "Broken"]\n\n1. e4 {{{ 2. Zz9' },
+  { id: 'mixed001', variant: 'fromPosition', createdAt: Date.UTC(2024, 2, 1), pgn: pgn('MixedBag', 'd', '*', '1. Kd2', '[FEN "4k3/8/8/8/8/8/8/4K3 w - - 0 1"]\n[SetUp "1"]') },
+];
+
+const mixedChesscomGame = (id: number, rules: string, gamePgn: string) => ({
+  url: `https://www.chess.com/game/live/${id}`, rules, pgn: gamePgn, end_time: 1709251200 + id, time_control: '300',
+});
+
+export const MIXED_CHESSCOM_MONTH = [
+  mixedChesscomGame(3001, 'chess', pgn('MixedBag', 'x', '1-0', '1. d4 d5')),
+  mixedChesscomGame(3002, 'chess960', pgn('MixedBag', 'y', '1-0', '1. O-O', '[Variant "Chess960"]\n[FEN "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"]\n[SetUp "1"]')),
+  mixedChesscomGame(3003, 'threecheck', pgn('MixedBag', 'z', '1-0', '1. e4 e5 2. Bc4 Nc6 3. Bxf7+')),
+  mixedChesscomGame(3004, 'chess', 'not a game at all'),
+  mixedChesscomGame(3005, 'chess', pgn('w', 'MixedBag', '0-1', '1. f3 e5 2. g4 Qh4#')),
+];
+
 export interface FakeSites {
   base: string;
   /** Paths asked for, in order. */
@@ -87,6 +109,11 @@ export async function startFakeSites(options: { fault?: SiteFault } = {}): Promi
     };
     const p = url.pathname;
     let m: RegExpExecArray | null;
+    if (p === '/api/games/user/MixedBag') {
+      return text('application/x-ndjson', MIXED_LICHESS_GAMES.map((g) => JSON.stringify(g)).join('\n') + '\n');
+    }
+    if (p === '/pub/player/mixedbag/games/archives') return json({ archives: ['https://api.chess.com/pub/player/mixedbag/games/2024/03'] });
+    if (p === '/pub/player/mixedbag/games/2024/03') return json({ games: MIXED_CHESSCOM_MONTH });
     if ((m = /^\/api\/user\/([^/]+)$/.exec(p))) {
       return m[1].toLowerCase() === 'drnykterstein' ? json({ id: 'drnykterstein', username: 'DrNykterstein' }) : missing();
     }
