@@ -167,6 +167,27 @@ describe('a site that keeps sending, through the service', () => {
   });
 });
 
+describe('an account followed first, then linked as the user\'s own', () => {
+  it('makes its games the user\'s on the next sync, without storing them twice', async () => {
+    const fake = await startFakeSites();
+    const svc = await startService({}, clientOf(fake));
+    try {
+      const token = await svc.signUp();
+      const sync = () => svc.call('POST', '/games/sync', { token, body: { platform: 'lichess', username: 'DrNykterstein', limit: 200 } });
+      const mine = async () => (await svc.call('GET', '/games?source=lichess', { token })).body.map((g: any) => [g.external_game_id, g.is_player, g.player_color]);
+      await svc.call('PUT', '/auth/me', { token, body: { subscribed_lichess_usernames: ['DrNykterstein'] } });
+      await sync();
+      expect(await mine()).toEqual([['game0003', false, 'white'], ['game0002', false, 'black'], ['game0001', false, 'black']]);
+      await svc.call('PUT', '/auth/me', { token, body: { subscribed_lichess_usernames: [], lichess_usernames: ['DrNykterstein'] } });
+      expect((await sync()).body).toMatchObject({ fetched: 3, imported: 0, skipped_duplicates: 3 });
+      expect(await mine()).toEqual([['game0003', true, 'white'], ['game0002', true, 'black'], ['game0001', true, 'black']]);
+    } finally {
+      await svc.close();
+      await fake.close();
+    }
+  });
+});
+
 describe('sync and import through the service', () => {
   let fake: FakeSites;
   let svc: TestService;
