@@ -231,6 +231,29 @@ describe('sync and import through the service', () => {
     expect(games.body.filter((g: any) => g.external_game_id.startsWith('mixed')).map((g: any) => g.external_game_id)).toEqual(['mixed005', 'mixed001']);
   });
 
+  it.each([
+    ['lichess', 'Hostile', ['hostile4', 'hostile3']],
+    ['chessdotcom', 'hostile', ['live:4002']],
+    ['chessdotcom', 'listarchives', []],
+  ] as const)('syncs a %s history of records in unexpected shapes without failing, keeping the sound games (%s)', async (platform, username, ids) => {
+    const res = await svc.call('POST', '/games/sync', { token, body: { platform, username, limit: 200 } });
+    expect(res.status).toBe(200);
+    expect(res.body).toMatchObject({ fetched: ids.length, imported: ids.length });
+    const games = (await svc.call('GET', `/games?source=${platform}&limit=200`, { token })).body.filter((g: any) => (ids as readonly string[]).includes(g.external_game_id));
+    // Times and clocks that make no sense fall back to the PGN's own headers.
+    expect(games.map((g: any) => [g.external_game_id, g.played_at, g.time_control, g.player_color])).toEqual(ids.map((id: string) => [id, '2024-02-03T00:00:00.000Z', '-', 'white']));
+  });
+
+  it.each([
+    ['lichess', 'nullanswer', 502, 'lichess.org sent an answer that could not be read'],
+    ['chessdotcom', 'hostile', 200, undefined],
+  ] as const)('checks a %s name whose site answers oddly (%s) without failing', async (platform, username, status, detail) => {
+    const res = await svc.call('POST', '/auth/platform/validate', { token, body: { platform, username } });
+    expect(res.status).toBe(status);
+    if (detail) expect(res.body.detail).toBe(detail);
+    else expect(res.body.username).toBe(username);
+  });
+
   it('imports a game by its address', async () => {
     const res = await svc.call('POST', '/games/import', { token, body: { url: 'https://www.chessgames.com/perl/chessgame?gid=1044120', is_self: false } });
     expect(res.body).toMatchObject({ source: 'chessgames', external_game_id: '1044120', white_player: 'Kasparov, Garry', is_player: false });

@@ -7,6 +7,7 @@ import { HttpError, badRequest, notFound } from '../http/errors.js';
 import type { SiteClient, SiteGame } from '../sites.js';
 import { parseGameUrl } from './game-url.js';
 import { MAX_SITE_ANSWER_BYTES, siteJson, SiteNotFound, siteText } from './http.js';
+import { chesscomRecordOf, listOf, lichessRecordOf, type ChesscomRecord } from './site-records.js';
 
 export interface SiteAddresses {
   lichessUrl: string;
@@ -76,21 +77,13 @@ async function orNotFound<T>(work: Promise<T>, what: string): Promise<T> {
   }
 }
 
-interface LichessGame {
-  id: string;
-  variant?: string;
-  createdAt?: number;
-  clock?: { initial: number; increment: number };
-  pgn?: string;
-}
-
-interface ChesscomGame {
-  url: string;
-  /** "chess" for standard chess; variants name themselves ("chess960", "crazyhouse", ...). */
-  rules?: string;
-  pgn?: string;
-  end_time?: number;
-  time_control?: string;
+/** The last segment of a profile address, decoded; empty when it is not valid percent-encoding. */
+function profileName(url: string): string {
+  try {
+    return decodeURIComponent(url.split('/').pop() ?? '');
+  } catch {
+    return '';
+  }
 }
 
 export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteClient {
@@ -100,9 +93,9 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
 
   const lichess = {
     async username(name: string): Promise<string> {
-      const user = await orNotFound(siteJson<{ username?: string }>({ site: LICHESS, url: `${a.lichessUrl}/api/user/${enc(name)}`, ...limits }), `Lichess user "${name}"`);
+      const user = await orNotFound(siteJson<{ username?: unknown }>({ site: LICHESS, url: `${a.lichessUrl}/api/user/${enc(name)}`, ...limits }), `Lichess user "${name}"`);
       // Closed accounts answer without a name.
-      if (!user.username) throw notFound(`Lichess user "${name}"`);
+      if (typeof user.username !== 'string' || !user.username) throw notFound(`Lichess user "${name}"`);
       return user.username;
     },
     async recent(name: string, limit: number): Promise<SiteGame[]> {
@@ -110,20 +103,17 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
       const text = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-ndjson', ...limits }), `Lichess user "${name}"`);
       const out: SiteGame[] = [];
       for (const line of text.split('\n').filter((l) => l.trim())) {
-        let g: LichessGame;
+        let parsed: unknown;
         try {
-          g = JSON.parse(line) as LichessGame;
+          parsed = JSON.parse(line);
         } catch {
           continue;
         }
-        if (!g.pgn || !g.id || (g.variant !== undefined && !LICHESS_STANDARD.has(g.variant))) continue;
+        const g = lichessRecordOf(parsed);
+        if (!g || (g.variant !== undefined && !LICHESS_STANDARD.has(g.variant))) continue;
         const game = await historyGame(g.pgn, { source: 'lichess', externalGameId: g.id });
         if (!game) continue;
-        out.push({
-          ...game,
-          playedAt: g.createdAt ? new Date(g.createdAt).toISOString() : game.playedAt,
-          timeControl: g.clock ? `${g.clock.initial}+${g.clock.increment}` : game.timeControl ?? '-',
-        });
+        out.push({ ...game, playedAt: g.playedAt ?? game.playedAt, timeControl: g.timeControl ?? game.timeControl ?? '-' });
       }
       return out;
     },
@@ -145,12 +135,13 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
   const chesscom = {
     async username(name: string): Promise<string> {
       const player = await orNotFound(
-        siteJson<{ username?: string; url?: string }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${enc(name.toLowerCase())}`, ...limits }),
+        siteJson<{ username?: unknown; url?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${enc(name.toLowerCase())}`, ...limits }),
         `Chess.com user "${name}"`,
       );
       // The profile address keeps the capitals the player chose; `username` is lower case.
-      const fromUrl = player.url ? decodeURIComponent(player.url.split('/').pop() ?? '') : '';
-      const canonical = fromUrl.toLowerCase() === player.username?.toLowerCase() ? fromUrl : player.username;
+      const recorded = typeof player.username === 'string' ? player.username : '';
+      const fromUrl = typeof player.url === 'string' ? profileName(player.url) : '';
+      const canonical = fromUrl && fromUrl.toLowerCase() === recorded.toLowerCase() ? fromUrl : recorded;
       if (!canonical) throw notFound(`Chess.com user "${name}"`);
       return canonical;
     },
@@ -158,32 +149,29 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
      * The archive entry as a game record. In a history (`strict` false) an entry that is not a
      * readable game of standard chess is null; a game asked for by its address says why it cannot be read.
      */
-    async toGame(g: ChesscomGame, strict = false): Promise<SiteGame | null> {
-      const m = /\/game\/(live|daily)\/(\d+)$/.exec(g.url ?? '');
-      if (!m || !g.pgn) return null;
+    async toGame(g: ChesscomRecord, strict = false): Promise<SiteGame | null> {
+      const m = /\/game\/(live|daily)\/(\d+)$/.exec(g.url);
+      if (!m) return null;
       if (!strict && g.rules !== undefined && g.rules !== 'chess') return null;
       const base = { source: 'chessdotcom' as const, externalGameId: `${m[1]}:${m[2]}`, externalGameType: m[1] };
       const game = strict ? await fromPgn(g.pgn, base) : await historyGame(g.pgn, base);
       if (!game) return null;
-      return {
-        ...game,
-        playedAt: g.end_time ? new Date(g.end_time * 1000).toISOString() : game.playedAt,
-        timeControl: g.time_control && /^\d+(\+\d+)?$/.test(g.time_control) ? g.time_control : '-',
-      };
+      return { ...game, playedAt: g.playedAt ?? game.playedAt, timeControl: g.timeControl ?? '-' };
     },
-    async month(path: string): Promise<ChesscomGame[]> {
-      const body = await siteJson<{ games?: ChesscomGame[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}${path}`, ...limits });
-      return body.games ?? [];
+    /** The month's games that have the fields of a game. */
+    async month(path: string): Promise<ChesscomRecord[]> {
+      const body = await siteJson<{ games?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}${path}`, ...limits });
+      return listOf(body?.games).flatMap((g) => chesscomRecordOf(g) ?? []);
     },
     async recent(name: string, limit: number): Promise<SiteGame[]> {
       const user = enc(name.toLowerCase());
-      const { archives = [] } = await orNotFound(
-        siteJson<{ archives?: string[] }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${user}/games/archives`, ...limits }),
+      const answer = await orNotFound(
+        siteJson<{ archives?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${user}/games/archives`, ...limits }),
         `Chess.com user "${name}"`,
       );
       const out: SiteGame[] = [];
-      for (const link of [...archives].reverse()) {
-        const path = archivePath(link);
+      for (const link of [...listOf(answer?.archives)].reverse()) {
+        const path = typeof link === 'string' ? archivePath(link) : undefined;
         if (!path) continue;
         const games: SiteGame[] = [];
         for (const g of await this.month(path)) {
@@ -198,14 +186,14 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
     /** No single-game export exists: the game's page data names the players and month, whose archive holds the PGN. */
     async game(kind: 'live' | 'daily', id: string): Promise<SiteGame> {
       const page = await orNotFound(
-        siteJson<{ game?: { pgnHeaders?: { White?: string; Date?: string } } }>({ site: CHESSCOM, url: `${a.chessdotcomWebUrl}/callback/${kind}/game/${id}`, ...limits }),
+        siteJson<{ game?: { pgnHeaders?: { White?: unknown; Date?: string } } }>({ site: CHESSCOM, url: `${a.chessdotcomWebUrl}/callback/${kind}/game/${id}`, ...limits }),
         'Chess.com game',
       );
       const white = page.game?.pgnHeaders?.White;
       const date = /^(\d{4})\.(\d{2})\.\d{2}$/.exec(page.game?.pgnHeaders?.Date ?? '');
-      if (!white || !date) throw new HttpError(502, 'Chess.com did not say who played this game or when');
+      if (typeof white !== 'string' || !white || !date) throw new HttpError(502, 'Chess.com did not say who played this game or when');
       const games = await this.month(`/pub/player/${enc(white.toLowerCase())}/games/${date[1]}/${date[2]}`);
-      const found = games.find((g) => g.url?.endsWith(`/${id}`));
+      const found = games.find((g) => g.url.endsWith(`/${id}`));
       const game = found && (await this.toGame(found, true));
       if (!game) throw notFound('Chess.com game');
       return game;

@@ -104,9 +104,15 @@ export async function siteText(req: SiteRequest): Promise<string> {
 
 export async function siteJson<T>(req: Omit<SiteRequest, 'accept'>): Promise<T> {
   const text = await siteText({ ...req, accept: 'application/json' });
+  let parsed: unknown;
   try {
-    return JSON.parse(text) as T;
+    parsed = JSON.parse(text);
   } catch {
+    parsed = undefined;
+  }
+  // Every answer asked for is a record; anything else is as unreadable as broken JSON.
+  if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed)) {
     throw new HttpError(502, `${req.site} sent an answer that could not be read`);
   }
+  return parsed as T;
 }

@@ -48,6 +48,21 @@ export const MIXED_CHESSCOM_MONTH = [
   mixedChesscomGame(3005, 'chess', pgn('w', 'MixedBag', '0-1', '1. f3 e5 2. g4 Qh4#')),
 ];
 
+// Records of shapes no site should send, around one sound game each: wrong types, times
+// outside any calendar, ids that are no ids.
+const soundPgn = pgn('Hostile', 'sound', '1-0', '1. e4 e5');
+export const HOSTILE_LICHESS_LINES: unknown[] = [
+  null, [1, 2], 'text', 42,
+  { id: 12345, pgn: soundPgn }, { id: { a: 1 }, pgn: soundPgn }, { id: '../../etc', pgn: soundPgn }, { id: 'x'.repeat(5000), pgn: soundPgn },
+  { id: 'hostile1', pgn: 42 }, { id: 'hostile2', pgn: { text: soundPgn } },
+  { id: 'hostile3', createdAt: 1e20, clock: { initial: 'abc', increment: null }, pgn: soundPgn },
+  { id: 'hostile4', createdAt: 'yesterday', clock: [1, 2], pgn: soundPgn },
+];
+export const HOSTILE_CHESSCOM_GAMES: unknown[] = [
+  null, 7, [], { url: 5, pgn: soundPgn }, { url: 'https://www.chess.com/game/live/4001', pgn: 42 },
+  { url: 'https://www.chess.com/game/live/4002', pgn: soundPgn, end_time: 1e300, time_control: { base: 60 } },
+];
+
 export interface FakeSites {
   base: string;
   /** Paths asked for, in order. */
@@ -109,6 +124,12 @@ export async function startFakeSites(options: { fault?: SiteFault } = {}): Promi
     };
     const p = url.pathname;
     let m: RegExpExecArray | null;
+    if (p === '/api/games/user/Hostile') return text('application/x-ndjson', HOSTILE_LICHESS_LINES.map((l) => JSON.stringify(l)).join('\n'));
+    if (p === '/api/user/nullanswer') return text('application/json', 'null');
+    if (p === '/pub/player/hostile') return json({ username: 'hostile', url: 'https://www.chess.com/member/%E0%A4%A' });
+    if (p === '/pub/player/hostile/games/archives') return json({ archives: [42, null, 'https://api.chess.com/pub/player/hostile/games/2024/04'] });
+    if (p === '/pub/player/hostile/games/2024/04') return json({ games: HOSTILE_CHESSCOM_GAMES });
+    if (p === '/pub/player/listarchives/games/archives') return json({ archives: { '2024/04': true } });
     if (p === '/api/games/user/MixedBag') {
       return text('application/x-ndjson', MIXED_LICHESS_GAMES.map((g) => JSON.stringify(g)).join('\n') + '\n');
     }
