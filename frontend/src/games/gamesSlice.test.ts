@@ -95,6 +95,63 @@ describe('loadGames', () => {
   });
 });
 
+describe('loads that overlap', () => {
+  // Each list request waits until the test answers it with a page of games; requests of one
+  // query are answered in the order they were sent.
+  const waiting: { search: string; resolve(games: Game[]): void }[] = [];
+  const answer = (search: string, games: Game[]) => {
+    const at = waiting.findIndex((w) => w.search === search);
+    expect(at).toBeGreaterThanOrEqual(0);
+    waiting.splice(at, 1)[0].resolve(games);
+  };
+  beforeEach(() => {
+    waiting.length = 0;
+    useAppStore.setState({ token: 't' });
+    server.use(
+      http.get(apiUrl('/games'), async ({ request }) => {
+        const games = await new Promise<Game[]>((resolve) => waiting.push({ search: new URL(request.url).search, resolve }));
+        return HttpResponse.json(games);
+      }),
+    );
+  });
+  const ids = () => useAppStore.getState().games.map((g) => g.id);
+
+  it.each([
+    [
+      'a next page answered after a filter has started the list afresh',
+      [() => useAppStore.getState().loadMoreGames(), () => useAppStore.getState().loadGames({ ownership: 'mine' })],
+      [['?limit=20&offset=0&ownership=mine', page(500, 2)], ['?limit=20&offset=20', page(20, 20)]],
+      ['g500', 'g501'],
+    ],
+    [
+      'a first page of earlier filters answered after that of the filters chosen since',
+      [() => useAppStore.getState().loadGames({ ownership: 'mine' }), () => useAppStore.getState().loadGames({ ownership: 'subscribed' })],
+      [['?limit=20&offset=0&ownership=subscribed', page(700, 1)], ['?limit=20&offset=0&ownership=mine', page(500, 2)]],
+      ['g700'],
+    ],
+    [
+      'two first pages of the same filters (two syncs ending together)',
+      [() => useAppStore.getState().loadGames(), () => useAppStore.getState().loadGames()],
+      [['?limit=20&offset=0', page(800, 1)], ['?limit=20&offset=0', page(900, 1)]],
+      ['g900'],
+    ],
+  ] as const)('%s shows the list the filters ask for', async (_, starts, answers, shown) => {
+    useAppStore.setState({ games: page(0, 20), gamesOffset: 20, gamesHasMore: true });
+    const first = starts[0]();
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    const second = starts[1]();
+    await vi.waitFor(() => expect(waiting).toHaveLength(2));
+    answer(answers[0][0], [...answers[0][1]]);
+    await vi.waitFor(() => expect(ids()).toEqual(answers[0][1].map((g) => g.id)));
+    // The other load is still under way: the list is still loading.
+    expect(useAppStore.getState().isLoadingGames).toBe(true);
+    answer(answers[1][0], [...answers[1][1]]);
+    await Promise.all([first, second]);
+    expect(ids()).toEqual(shown);
+    expect(useAppStore.getState()).toMatchObject({ isLoadingGames: false, gamesOffset: shown.length });
+  });
+});
+
 describe('syncPlatformGames', () => {
   it('posts the sync and reloads the list from the start', async () => {
     const bodies: unknown[] = [];
