@@ -434,6 +434,28 @@ describe('returning to the library', () => {
     expect(scrollArea(container).scrollTop).toBe(400);
   });
 
+  it('loads afresh on coming back from the workspace after a failed load, instead of showing its error again', async () => {
+    let down = false;
+    const queries = serveGames((query) =>
+      down ? HttpResponse.json({ detail: 'Service unavailable' }, { status: 503 }) : HttpResponse.json(page(Number(query.get('offset')), 20)),
+    );
+    const { container } = render(
+      <MemoryRouter>
+        <Travels />
+      </MemoryRouter>,
+    );
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    down = true;
+    await userEvent.click(screen.getByRole('button', { name: 'Refresh' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('Service unavailable');
+    down = false;
+    await go('workspace');
+    await go('library');
+    await waitFor(() => expect(queries).toHaveLength(3));
+    await waitFor(() => expect(container.querySelectorAll('.game-card')).toHaveLength(20));
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('loads afresh on coming back from the workspace when the filters changed while away', async () => {
     const { queries } = await openTravels();
     await go('workspace');

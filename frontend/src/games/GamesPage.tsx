@@ -82,8 +82,9 @@ function GameLibrary({ token }: { token: string }) {
   // Back from the workspace, the reader finds the list as it was left: the pages already loaded,
   // at the same height. Any other visit loads the first page afresh.
   const [resumed] = useState(() => {
-    const { gamesFilters, gamesOffset, games: list } = useAppStore.getState();
-    return placeToResume(keptLibraryPlace(), { token, filters: gamesFilters, loaded: gamesOffset, count: list.length }, previous);
+    const { gamesFilters, gamesOffset, games: list, gamesLoadError } = useAppStore.getState();
+    const current = { token, filters: gamesFilters, loaded: gamesOffset, count: list.length, loadFailed: gamesLoadError !== null };
+    return placeToResume(keptLibraryPlace(), current, previous);
   });
   const resumedToken = useRef(resumed ? token : null);
   useEffect(() => {

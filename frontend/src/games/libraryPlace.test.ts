@@ -18,6 +18,7 @@ describe('the library place to resume', () => {
     ['a filter changed', place, { ...list, filters: { ...ALL, analyzed: 'yes' } }, '/'],
     ['the list was reloaded meanwhile', place, { ...list, loaded: 20, count: 20 }, '/'],
     ['the list is empty', place, { ...list, count: 0 }, '/'],
+    ['the last load of the list failed', place, { ...list, loadFailed: true }, '/'],
   ] as const)('starts afresh when %s', (_, kept, current, previous) => {
     expect(placeToResume(kept, current, previous)).toBeNull();
   });

@@ -22,17 +22,19 @@ export interface LibraryList {
   readonly filters: GamesFilters;
   readonly loaded: number;
   readonly count: number;
+  /** The last load of the list failed: what it shows is the list from before. */
+  readonly loadFailed?: boolean;
 }
 
 const sameFilters = (a: GamesFilters, b: GamesFilters) => a.analyzed === b.analyzed && a.ownership === b.ownership && a.source === b.source;
 
 /**
  * The place to resume when the library opens on `list`: only a place left on that very list
- * (same account, same filters, no page loaded or list reloaded since) and only when the reader
+ * (same account, same filters, no page loaded or list reloaded since, its last load not failed) and only when the reader
  * comes back from the workspace; any other visit starts from the top with a fresh first page.
  */
 export function placeToResume(place: LibraryPlace | null, list: LibraryList, previousPath: string | null): LibraryPlace | null {
-  if (!place || previousPath !== '/' || list.count === 0) return null;
+  if (!place || previousPath !== '/' || list.count === 0 || list.loadFailed) return null;
   if (place.token !== list.token || place.loaded !== list.loaded || !sameFilters(place.filters, list.filters)) return null;
   return place;
 }
