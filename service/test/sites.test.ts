@@ -167,6 +167,30 @@ describe('a site that keeps sending, through the service', () => {
   });
 });
 
+describe('sites that answer one request at a time', () => {
+  it('synchronise several accounts started together, and check a name meanwhile, without being refused', async () => {
+    const fake = await startFakeSites({ oneAtATime: true });
+    const svc = await startService({}, clientOf(fake));
+    try {
+      const token = await svc.signUp();
+      const sync = (platform: string, username: string) => svc.call('POST', '/games/sync', { token, body: { platform, username, limit: 200 } });
+      const answers = await Promise.all([
+        sync('lichess', 'DrNykterstein'),
+        sync('lichess', 'MixedBag'),
+        sync('chessdotcom', 'Hikaru'),
+        sync('chessdotcom', 'MixedBag'),
+        svc.call('POST', '/auth/platform/validate', { token, body: { platform: 'lichess', username: 'drnykterstein' } }),
+      ]);
+      expect(answers.map((a) => [a.status, a.body.imported ?? a.body.username])).toEqual([
+        [200, 3], [200, 2], [200, 4], [200, 2], [200, 'DrNykterstein'],
+      ]);
+    } finally {
+      await svc.close();
+      await fake.close();
+    }
+  });
+});
+
 describe('an account followed first, then linked as the user\'s own', () => {
   it('makes its games the user\'s on the next sync, without storing them twice', async () => {
     const fake = await startFakeSites();

@@ -6,7 +6,8 @@ import { readPgn } from '../chess/pgn.js';
 import { HttpError, badRequest, notFound } from '../http/errors.js';
 import type { SiteClient, SiteGame } from '../sites.js';
 import { parseGameUrl } from './game-url.js';
-import { MAX_SITE_ANSWER_BYTES, siteJson, SiteNotFound, siteText } from './http.js';
+import { MAX_SITE_ANSWER_BYTES, siteJson, SiteNotFound, siteText, type SiteRequest } from './http.js';
+import { oneAtATime } from './one-at-a-time.js';
 import { chesscomRecordOf, listOf, lichessRecordOf, type ChesscomRecord } from './site-records.js';
 
 export interface SiteAddresses {
@@ -90,17 +91,21 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
   const a = { ...DEFAULT_SITE_ADDRESSES, ...addresses };
   const limits = { timeoutMs: a.timeoutMs, maxBytes: a.maxAnswerBytes };
   const enc = encodeURIComponent;
+  // One request at a time per site, also when several accounts synchronise at once.
+  const turns = new Map([LICHESS, CHESSCOM, CHESSGAMES].map((site) => [site, oneAtATime()]));
+  const siteTextInTurn = (req: SiteRequest) => turns.get(req.site)!(() => siteText(req));
+  const siteJsonInTurn = <T>(req: Omit<SiteRequest, 'accept'>) => turns.get(req.site)!(() => siteJson<T>(req));
 
   const lichess = {
     async username(name: string): Promise<string> {
-      const user = await orNotFound(siteJson<{ username?: unknown }>({ site: LICHESS, url: `${a.lichessUrl}/api/user/${enc(name)}`, ...limits }), `Lichess user "${name}"`);
+      const user = await orNotFound(siteJsonInTurn<{ username?: unknown }>({ site: LICHESS, url: `${a.lichessUrl}/api/user/${enc(name)}`, ...limits }), `Lichess user "${name}"`);
       // Closed accounts answer without a name.
       if (typeof user.username !== 'string' || !user.username) throw notFound(`Lichess user "${name}"`);
       return user.username;
     },
     async recent(name: string, limit: number): Promise<SiteGame[]> {
       const url = `${a.lichessUrl}/api/games/user/${enc(name)}?max=${limit}&pgnInJson=true&clocks=false&evals=false&literate=false`;
-      const text = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-ndjson', ...limits }), `Lichess user "${name}"`);
+      const text = await orNotFound(siteTextInTurn({ site: LICHESS, url, accept: 'application/x-ndjson', ...limits }), `Lichess user "${name}"`);
       const out: SiteGame[] = [];
       for (const line of text.split('\n').filter((l) => l.trim())) {
         let parsed: unknown;
@@ -119,12 +124,12 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
     },
     async game(id: string): Promise<SiteGame> {
       const url = `${a.lichessUrl}/game/export/${enc(id)}?clocks=false&evals=false`;
-      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', ...limits }), 'Lichess game');
+      const pgn = await orNotFound(siteTextInTurn({ site: LICHESS, url, accept: 'application/x-chess-pgn', ...limits }), 'Lichess game');
       return fromPgn(pgn, { source: 'lichess', externalGameId: id });
     },
     async broadcastGame(roundId: string, gameId: string): Promise<SiteGame> {
       const url = `${a.lichessUrl}/api/study/${enc(roundId)}/${enc(gameId)}.pgn`;
-      const pgn = await orNotFound(siteText({ site: LICHESS, url, accept: 'application/x-chess-pgn', ...limits }), 'Lichess broadcast game');
+      const pgn = await orNotFound(siteTextInTurn({ site: LICHESS, url, accept: 'application/x-chess-pgn', ...limits }), 'Lichess broadcast game');
       return fromPgn(pgn, { source: 'lichess', externalGameId: `broadcast:${roundId}:${gameId}` });
     },
   };
@@ -135,7 +140,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
   const chesscom = {
     async username(name: string): Promise<string> {
       const player = await orNotFound(
-        siteJson<{ username?: unknown; url?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${enc(name.toLowerCase())}`, ...limits }),
+        siteJsonInTurn<{ username?: unknown; url?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${enc(name.toLowerCase())}`, ...limits }),
         `Chess.com user "${name}"`,
       );
       // The profile address keeps the capitals the player chose; `username` is lower case.
@@ -160,13 +165,13 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
     },
     /** The month's games that have the fields of a game. */
     async month(path: string): Promise<ChesscomRecord[]> {
-      const body = await siteJson<{ games?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}${path}`, ...limits });
+      const body = await siteJsonInTurn<{ games?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}${path}`, ...limits });
       return listOf(body?.games).flatMap((g) => chesscomRecordOf(g) ?? []);
     },
     async recent(name: string, limit: number): Promise<SiteGame[]> {
       const user = enc(name.toLowerCase());
       const answer = await orNotFound(
-        siteJson<{ archives?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${user}/games/archives`, ...limits }),
+        siteJsonInTurn<{ archives?: unknown }>({ site: CHESSCOM, url: `${a.chessdotcomApiUrl}/pub/player/${user}/games/archives`, ...limits }),
         `Chess.com user "${name}"`,
       );
       const out: SiteGame[] = [];
@@ -186,7 +191,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
     /** No single-game export exists: the game's page data names the players and month, whose archive holds the PGN. */
     async game(kind: 'live' | 'daily', id: string): Promise<SiteGame> {
       const page = await orNotFound(
-        siteJson<{ game?: { pgnHeaders?: { White?: unknown; Date?: string } } }>({ site: CHESSCOM, url: `${a.chessdotcomWebUrl}/callback/${kind}/game/${id}`, ...limits }),
+        siteJsonInTurn<{ game?: { pgnHeaders?: { White?: unknown; Date?: string } } }>({ site: CHESSCOM, url: `${a.chessdotcomWebUrl}/callback/${kind}/game/${id}`, ...limits }),
         'Chess.com game',
       );
       const white = page.game?.pgnHeaders?.White;
@@ -217,7 +222,7 @@ export function createSiteClient(addresses: Partial<SiteAddresses> = {}): SiteCl
           return chesscom.game(address.kind, address.id);
         case 'chessgames': {
           const pgnUrl = `${a.chessgamesUrl}/perl/nph-chesspgn?text=1&gid=${address.gid}`;
-          const pgn = await orNotFound(siteText({ site: CHESSGAMES, url: pgnUrl, accept: 'application/x-chess-pgn, text/plain', ...limits }), 'Chessgames.com game');
+          const pgn = await orNotFound(siteTextInTurn({ site: CHESSGAMES, url: pgnUrl, accept: 'application/x-chess-pgn, text/plain', ...limits }), 'Chessgames.com game');
           return fromPgn(pgn, { source: 'chessgames', externalGameId: address.gid });
         }
       }

@@ -103,13 +103,34 @@ function misbehave(fault: SiteFault, res: http.ServerResponse, onAbandoned: () =
   pump();
 }
 
-export async function startFakeSites(options: { fault?: SiteFault } = {}): Promise<FakeSites> {
+/**
+ * `oneAtATime`: like the real sites, every answer takes a moment and a request that arrives
+ * while another is being answered gets 429.
+ */
+export async function startFakeSites(options: { fault?: SiteFault; oneAtATime?: boolean } = {}): Promise<FakeSites> {
+  const answering = new Set<string>();
   const requests: string[] = [];
   const fakes = { abandoned: 0 };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url ?? '/', 'http://fake');
     requests.push(url.pathname + url.search);
     if (options.fault) return misbehave(options.fault, res, () => fakes.abandoned++);
+    if (options.oneAtATime) {
+      // The stand-in is all the sites at once; each of them counts its own requests.
+      const site = /^\/(pub|callback)\//.test(url.pathname) ? 'chess.com' : url.pathname.startsWith('/perl/') ? 'chessgames.com' : 'lichess.org';
+      if (answering.has(site)) {
+        res.writeHead(429, { 'Content-Type': 'application/json' });
+        return res.end('{"error":"Too many requests"}');
+      }
+      answering.add(site);
+      res.on('close', () => answering.delete(site));
+      const answer = () => answerRequest(url, res);
+      setTimeout(answer, 30);
+      return;
+    }
+    answerRequest(url, res);
+  });
+  function answerRequest(url: URL, res: http.ServerResponse): void {
     const json = (body: unknown) => {
       res.writeHead(200, { 'Content-Type': 'application/json' });
       res.end(JSON.stringify(body));
@@ -170,7 +191,7 @@ export async function startFakeSites(options: { fault?: SiteFault } = {}): Promi
       return text('text/plain', pgn('Kasparov, Garry', 'Topalov, Veselin', '1-0', '1. e4 d6 2. d4 Nf6'));
     }
     missing();
-  });
+  }
   await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
   return {
     base: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
