@@ -1,6 +1,7 @@
 // The engine's candidate moves as rows: scores, bar widths and continuations in SAN.
 import { Chess } from 'chess.js';
 import type { AnnotatedMove, StockfishResult } from '../api/wire/analysis';
+import { pgnMainLine } from '../board/boardPosition';
 import { fenKey, rootFenFromPgn } from '../chess';
 
 /**
@@ -71,38 +72,67 @@ export interface PlayedMove {
   uci: string;
 }
 
-/** Game texts replayed for their played moves, kept while the same few games are looked at. */
-const playedMoves = new Map<string, ReadonlyMap<string, PlayedMove>>();
-const PLAYED_MOVES_KEPT = 8;
+/**
+ * A game's main line, replayed only as far as asked so far: each position reached, with the move
+ * played from it the first time it is reached. The first look at a game asks about its start,
+ * which needs no replaying at all; later positions extend the replay from where it stopped.
+ */
+interface PlayedLine {
+  readonly moves: readonly string[];
+  readonly byPosition: Map<string, PlayedMove>;
+  /** Null once the line cannot be replayed further. */
+  replay: Chess | null;
+  next: number;
+}
 
-/** Each position the game reaches, with the move played from it the first time it is reached. */
-function playedMovesOf(pgn: string): ReadonlyMap<string, PlayedMove> {
-  const known = playedMoves.get(pgn);
+/** Games looked at, kept while the same few are looked at. */
+const playedLines = new Map<string, PlayedLine>();
+const PLAYED_LINES_KEPT = 8;
+
+function playedLineOf(pgn: string): PlayedLine {
+  const known = playedLines.get(pgn);
   if (known) return known;
-  const byPosition = new Map<string, PlayedMove>();
+  let replay: Chess | null;
   try {
-    const game = new Chess();
-    game.loadPgn(pgn);
-    const replay = new Chess(rootFenFromPgn(pgn));
-    for (const move of game.history({ verbose: true })) {
-      const key = fenKey(replay.fen());
-      if (!byPosition.has(key)) byPosition.set(key, { san: move.san, uci: move.from + move.to + (move.promotion ?? '') });
-      replay.move(move.san);
-    }
+    replay = new Chess(rootFenFromPgn(pgn));
+  } catch {
+    replay = null;
+  }
+  const line: PlayedLine = { moves: pgnMainLine(pgn), byPosition: new Map(), replay, next: 0 };
+  if (playedLines.size >= PLAYED_LINES_KEPT) playedLines.clear();
+  playedLines.set(pgn, line);
+  return line;
+}
+
+/** Plays the line's next move; false at its end. */
+function extend(line: PlayedLine): boolean {
+  const replay = line.replay;
+  if (!replay || line.next >= line.moves.length) return false;
+  const key = fenKey(replay.fen());
+  try {
+    const move = replay.move(line.moves[line.next]);
+    if (!line.byPosition.has(key)) line.byPosition.set(key, { san: move.san, uci: move.from + move.to + (move.promotion ?? '') });
+    line.next += 1;
+    return true;
   } catch {
     // An unreadable game has no played move past the point where it cannot be read.
+    line.replay = null;
+    return false;
   }
-  if (playedMoves.size >= PLAYED_MOVES_KEPT) playedMoves.clear();
-  playedMoves.set(pgn, byPosition);
-  return byPosition;
 }
 
 /**
  * The move the game played from the position `fen`, if the game reaches it. Every new
- * evaluation asks again; the game is replayed once, not on each asking.
+ * evaluation asks again; the game is replayed once, and only as far as needed.
  */
 export function findPlayedMove(pgn: string, fen: string): PlayedMove | null {
-  return playedMovesOf(pgn).get(fenKey(fen)) ?? null;
+  const line = playedLineOf(pgn);
+  const key = fenKey(fen);
+  for (;;) {
+    const known = line.byPosition.get(key);
+    if (known) return known;
+    if (!extend(line)) return null;
+  }
 }
 
 export interface CandidateRow {

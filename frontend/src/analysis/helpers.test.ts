@@ -108,11 +108,16 @@ describe('candidate helpers', () => {
     expect(findPlayedMove('1. e4 Zz9 *', START)).toBeNull();
   });
 
-  it('findPlayedMove gives the move played the first time a repeated position was reached, on every asking', () => {
-    const repeated = '1. Nf3 Nf6 2. Ng1 Ng8 3. e4 *';
+  it.each([
+    ['the start first', '1. Nf3 Nf6 2. Ng1 Ng8 3. e4 *', true],
+    ['a later position first', '1. Nf3 Nf6 2. Ng1 Ng8 3. e4 e5 *', false],
+  ])('findPlayedMove gives the move played the first time a repeated position was reached, on every asking (%s)', (_order, repeated, startFirst) => {
+    const afterE4 = fenAfter('Nf3', 'Nf6', 'Ng1', 'Ng8', 'e4');
+    const askLater = () => expect(findPlayedMove(repeated, afterE4)).toEqual(startFirst ? null : { san: 'e5', uci: 'e7e5' });
     for (let asked = 0; asked < 2; asked++) {
+      if (!startFirst) askLater();
       expect(findPlayedMove(repeated, START)).toEqual({ san: 'Nf3', uci: 'g1f3' });
-      expect(findPlayedMove(repeated, fenAfter('Nf3', 'Nf6', 'Ng1', 'Ng8', 'e4'))).toBeNull();
+      if (startFirst) askLater();
     }
   });
 
