@@ -147,6 +147,25 @@ describe('password and e-mail changes', () => {
     expect(typeof res.body.detail === 'string' ? res.body.detail : res.body.detail[0].msg).toBe(message);
   });
 
+  it.each([
+    ['password change', 'PUT', '/auth/password', (guess: string) => ({ current_password: guess, new_password: 'taken over' })],
+    ['e-mail change', 'PUT', '/auth/email', (guess: string) => ({ new_email: 'thief@example.com', current_password: guess })],
+  ])('a token alone cannot guess the password through the %s: guesses are limited as sign-ins are', async (_case, method, path, body) => {
+    const email = `guessed-${path.slice(6)}@example.com`;
+    const token = await svc.signUp(email, 'the real one');
+    const statuses: number[] = [];
+    for (let i = 0; i < 12; i++) statuses.push((await svc.call(method, path, { token, body: body(`guess number ${i}`) })).status);
+    expect(statuses.slice(0, 8).every((s) => s === 400)).toBe(true);
+    expect(statuses.at(-1)).toBe(429);
+    // The right password no longer gets through either, by this road or by signing in.
+    const limited = await svc.call(method, path, { token, body: body('the real one') });
+    expect(limited.status).toBe(429);
+    expect(limited.body.detail).toMatch(/^Too many password attempts for this account\. Please try again in \d+ seconds\.$/);
+    expect(Number(limited.headers.get('retry-after'))).toBeGreaterThan(0);
+    expect((await svc.call('POST', '/auth/login', { body: { email, password: 'the real one' } })).status).toBe(429);
+    expect((await svc.call('GET', '/auth/me', { token })).body.email).toBe(email);
+  });
+
   it('changes the e-mail address and answers the updated record', async () => {
     const token = await svc.signUp('before@example.com', 'password1');
     const res = await svc.call('PUT', '/auth/email', { token, body: { new_email: ' after@example.com ', current_password: 'password1' } });

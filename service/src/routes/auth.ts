@@ -53,14 +53,17 @@ export function register(router: Router): void {
   router.add('POST', '/auth/platform/validate', validatePlatformUsername);
 }
 
-function throttleSignIn(ctx: RequestContext, email: string): void {
+/**
+ * Every guess at an account's password counts against the same budget, keyed by its address:
+ * signing in, and the current password asked for by a change of password or address (so a
+ * token alone cannot be used to find the password).
+ */
+function throttlePasswordGuess(ctx: RequestContext, email: string, tooMany: string): void {
   const wait = ctx.app.signInLimiter.hit(emailKey(email));
-  if (wait > 0) {
-    throw new HttpError(429, `Too many sign-in attempts for this address. Please try again in ${wait} seconds.`, {
-      'Retry-After': String(wait),
-    });
-  }
+  if (wait > 0) throw new HttpError(429, `${tooMany}. Please try again in ${wait} seconds.`, { 'Retry-After': String(wait) });
 }
+
+const throttleSignIn = (ctx: RequestContext, email: string) => throttlePasswordGuess(ctx, email, 'Too many sign-in attempts for this address');
 
 async function signUp(ctx: RequestContext): Promise<AuthTokenResponse> {
   const body = parseFields(await readJsonBody(ctx.req), credentials);
@@ -122,9 +125,10 @@ async function updateMe(ctx: RequestContext): Promise<UserAccounts> {
 }
 
 /** A wrong current password is a 400, not a 401: the client signs out on any 401. */
-async function checkCurrentPassword(user: User, password: string | undefined): Promise<void> {
+async function checkCurrentPassword(ctx: RequestContext, user: User, password: string | undefined): Promise<void> {
   if (!user.password_hash) return;
   if (password === undefined) throw invalid(['body', 'current_password'], 'Field required', 'missing');
+  throttlePasswordGuess(ctx, user.email, 'Too many password attempts for this account');
   if (!(await verifyPassword(password, user.password_hash))) throw badRequest('Current password is incorrect');
 }
 
@@ -134,7 +138,7 @@ async function changePassword(ctx: RequestContext): Promise<void> {
     current_password: { type: 'string', maxLength: 1024 },
     new_password: { type: 'string', required: true, maxLength: 1024 },
   });
-  await checkCurrentPassword(user, body.current_password);
+  await checkCurrentPassword(ctx, user, body.current_password);
   const hash = await hashPassword(checkNewPassword(body.new_password, 'new_password'));
   const db = ctx.app.db;
   db.transaction(() => {
@@ -152,7 +156,7 @@ async function changeEmail(ctx: RequestContext): Promise<UserAccounts> {
   });
   const email = checkEmail(body.new_email, 'new_email');
   if (!user.password_hash) throw badRequest('Set a password before changing your email address');
-  await checkCurrentPassword(user, body.current_password);
+  await checkCurrentPassword(ctx, user, body.current_password);
   const db = ctx.app.db;
   db.transaction(() => {
     const other = findUserByEmail(db, email);
