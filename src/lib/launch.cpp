@@ -12,4 +12,9 @@ Launch parseLaunch(std::span<const std::string> args, bool automationBuilt) {
   return launch;
 }
 
+std::vector<std::string> restartArguments(const Launch& launch) {
+  if (launch.automation) return {std::string(kAutomationFlag)};
+  return {};
+}
+
 }  // namespace vcc::lib

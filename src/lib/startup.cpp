@@ -44,6 +44,7 @@ void run(std::vector<std::string> args) {
   if (!built.config) fail(built.error);
   AppConfig& config = *built.config;
   config.shell.automation = launch.automation;
+  config.shell.restartArguments = restartArguments(launch);
 
   // A link opened while this user's program runs belongs to the open window.
   std::string socketError;

@@ -104,6 +104,9 @@ struct ShellConfig {
   // Lets a WebDriver session take over the window (only in builds that
   // compile automation in, and only when asked for on the command line).
   bool automation = false;
+  // What the program is started with again by the restart service (after the
+  // program's own path).
+  std::vector<std::string> restartArguments;
 };
 
 class Window {

@@ -27,3 +27,24 @@ TEST(Launch, AutomationFlagFirstThenTheAppLink) {
     EXPECT_EQ(launch.link, c.link) << testing::PrintToString(c.args);
   }
 }
+
+TEST(Launch, RestartKeepsTheAutomationFlagAndNeverTheAppLink) {
+  struct Case {
+    std::vector<std::string> args;
+    bool built;
+    std::vector<std::string> restart;
+  };
+  const Case cases[] = {
+      {{}, true, {}},
+      {{"--automation"}, true, {"--automation"}},
+      // The account that opened the program with its sign-in link must not come back
+      // after an update, over whoever signed in since.
+      {{"orvalis://auth?token=t"}, true, {}},
+      {{"--automation", "orvalis://auth?token=t"}, true, {"--automation"}},
+      {{"orvalis://x?fen=f"}, false, {}},
+      {{"--automation", "orvalis://x"}, false, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vcc::lib::restartArguments(parseLaunch(c.args, c.built)), c.restart) << testing::PrintToString(c.args);
+  }
+}

@@ -5,8 +5,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -615,22 +613,14 @@ void GtkShell::openFileChooser(const std::vector<FileFilter>& filters,
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
-// Starts the program again with the arguments it was started with; the
-// caller then ends this one.
+// Starts the program again (with the arguments the start-up chose, never the
+// app link it was opened with); the caller then ends this one.
 std::optional<std::string> GtkShell::restart() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (std::size_t start = 0; start < raw.size();) {
-    auto end = raw.find('\0', start);
-    if (end == std::string::npos) end = raw.size();
-    args.emplace_back(raw.substr(start, end - start));
-    start = end + 1;
-  }
   auto self = ownProgramPath();
-  if (!self || args.empty()) return std::string("cannot find the program's own path");
+  if (!self) return std::string("cannot find the program's own path");
+  std::vector<std::string> args = config_.restartArguments;
   std::vector<char*> argv{self->data()};
-  for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
+  for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   GError* error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
