@@ -27,6 +27,12 @@ export const AnswerMarkdownStyles: Components = {
     </a>
   ),
   img: ({ alt }) => <>{alt}</>,
+  // A table wider than the card (a long unbroken word in a cell) scrolls on its own.
+  table: ({ node: _node, ...attributes }) => (
+    <div className="answer-markdown__table-scroll">
+      <table {...attributes} />
+    </div>
+  ),
 };
 
 const REMARK_PLUGINS = [remarkGfm];
