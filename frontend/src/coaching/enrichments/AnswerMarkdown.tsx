@@ -15,12 +15,15 @@ const EXTERNAL = /^(https?:|mailto:)/i;
  * answer cannot make the page load anything.
  */
 export const AnswerMarkdownStyles: Components = {
-  a: ({ href, children }) => (
+  // A footnote mark keeps its id (its note links back to it) and its note's back link its label.
+  a: ({ node: _node, href, children, ...attributes }) => (
     <a
+      {...attributes}
       href={href}
       onClick={(event) => {
         event.preventDefault();
         if (href && EXTERNAL.test(href)) void openUrl(href).catch(() => undefined);
+        else if (href?.startsWith('#')) showInAnswer(event.currentTarget, href.slice(1));
       }}
     >
       {children}
@@ -34,6 +37,16 @@ export const AnswerMarkdownStyles: Components = {
     </div>
   ),
 };
+
+/**
+ * A footnote mark and its back link point within their own answer; every answer numbers its
+ * footnotes from 1, so the target is looked for there, not in the whole page.
+ */
+function showInAnswer(link: HTMLElement, id: string) {
+  const answer = link.closest('.answer-markdown');
+  const target = [...(answer?.querySelectorAll('[id]') ?? [])].find((element) => element.id === id);
+  target?.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+}
 
 const REMARK_PLUGINS = [remarkGfm];
 

@@ -12,7 +12,7 @@ import { markdownBlocks } from './markdownBlocks';
 import { SequenceViewer } from './SequenceViewer';
 import { StreamingAnswerBody } from './StreamingAnswerBody';
 
-setupAppTest();
+const { bridge } = setupAppTest();
 const store = () => useAppStore.getState();
 
 const line = (movesUci: string[], extra: Partial<SequenceEnrichment['lines'][number]> = {}) => ({
@@ -245,6 +245,26 @@ describe('AnswerMarkdown', () => {
     expect(container.querySelector('img, script')).toBeNull();
     expect(container).toHaveTextContent('<script>bad()</script>');
     expect(container.querySelector('a')?.getAttribute('href') ?? '').not.toContain('javascript');
+  });
+
+  it('opens web links in the browser and moves between a footnote mark and its note within its own answer', () => {
+    const scrolled: string[] = [];
+    Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
+      scrolled.push(`${this.closest('[data-answer]')?.getAttribute('data-answer')}:${this.id}`);
+    });
+    const footnoted = 'A claim[^1] and [a page](https://example.org/p).\n\n[^1]: The source.';
+    render(
+      <>
+        <div data-answer="first"><AnswerMarkdown text={footnoted} /></div>
+        <div data-answer="second"><AnswerMarkdown text={footnoted} /></div>
+      </>,
+    );
+    const second = within(screen.getAllByText(/A claim/)[1].closest('[data-answer]') as HTMLElement);
+    expect(fireEvent.click(second.getByRole('link', { name: '1' }))).toBe(false);
+    expect(fireEvent.click(second.getByRole('link', { name: /Back to reference/ }))).toBe(false);
+    expect(scrolled).toEqual(['second:user-content-fn-1', 'second:user-content-fnref-1']);
+    fireEvent.click(second.getByRole('link', { name: 'a page' }));
+    expect(bridge().invokes.filter((c) => c.name === 'opener:open_url').map((c) => c.args)).toEqual([{ url: 'https://example.org/p' }]);
   });
 });
 
