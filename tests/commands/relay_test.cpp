@@ -8,6 +8,7 @@
 #include "commands/scripted_http_server.h"
 #include "commands/recording_sink.h"
 #include "commands/sse/relay.h"
+#include "commands/sse/sse_lines.h"
 
 namespace vcc::commands::sse {
 namespace {
@@ -162,6 +163,32 @@ TEST(Relay, ServerClosingMidStreamIsAStreamErrorWithoutDone) {
   EXPECT_FALSE(out.result.ok);
   EXPECT_EQ(out.result.error.rfind("Stream error: ", 0), 0u) << out.result.error;
   EXPECT_EQ(out.events, dataEvents("job-1", {"first"}, /*done=*/false));
+}
+
+TEST(Relay, AnEndlessLineEndsTheStreamInsteadOfFillingMemory) {
+  // Lines before it are relayed; the one that never ends is given up past its limit.
+  const std::string piece(1024 * 1024, 'x');
+  ScriptedHttpServer server([&](ServerConnection& c) {
+    c.write(kStreamHead);
+    c.write("data: first\n\ndata: ");
+    for (std::size_t sent = 0; sent <= SseLineSplitter::kMaxLineLength + piece.size(); sent += piece.size()) c.write(piece);
+  });
+  const auto out = relay(get(server.url()));
+  EXPECT_FALSE(out.result.ok);
+  EXPECT_EQ(out.result.error, "Stream error: a line of the stream is longer than 16 MiB");
+  EXPECT_EQ(out.events, dataEvents("job-1", {"first"}, /*done=*/false));
+}
+
+TEST(Relay, AHugeErrorAnswerIsShownByItsStart) {
+  const std::string body = "{\"detail\":\"" + std::string(4 * 1024 * 1024, 'e') + "\"}";
+  ScriptedHttpServer server([&](ServerConnection& c) {
+    c.write("HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body);
+  });
+  const auto out = relay(get(server.url(), "j"));
+  EXPECT_EQ(out.result.error, "HTTP 500");
+  ASSERT_EQ(out.events.size(), 1u);
+  EXPECT_EQ(out.events[0].second.get<std::string>(), "HTTP 500: " + body.substr(0, 64 * 1024));
 }
 
 TEST(Relay, JobIdOutsideTheEventNameRuleLosesEventsButSucceeds) {

@@ -48,8 +48,12 @@ struct Transfer {
   const std::string lineEvent;
   long status = 0;
   SseStreamParser parser;
+  bool lineTooLong = false;
   std::string errorBody;
 };
+
+// An error answer is shown to the user as text: its start says all there is.
+constexpr std::size_t kMaxErrorBody = 64 * 1024;
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
@@ -57,10 +61,14 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   if (t.abort) return CURL_WRITEFUNC_ERROR;
   if (t.status == 0) curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.status);
   if (!isSuccess(t.status)) {
-    t.errorBody.append(data, length);
+    t.errorBody.append(data, std::min(length, kMaxErrorBody - t.errorBody.size()));
     return length;
   }
   t.parser.feed({data, length}, [&](std::string_view line) { t.events.emit(t.lineEvent, Json{{"data", line}}); });
+  if (t.parser.lineTooLong()) {
+    t.lineTooLong = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   return length;
 }
 
@@ -128,6 +136,7 @@ CommandResult relayStream(const StreamRequest& request, shell::EventSink& events
     // No final response yet (or a failed redirect): the request never got through.
     if (t.status == 0 || (t.status >= 300 && t.status <= 399))
       return CommandResult::failure("Request failed: " + reason);
+    if (t.lineTooLong) return CommandResult::failure("Stream error: a line of the stream is longer than 16 MiB");
     if (isSuccess(t.status)) return CommandResult::failure("Stream error: " + reason);
     return failWithHttpStatus(t, false);
   }

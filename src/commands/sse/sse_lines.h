@@ -22,7 +22,13 @@ using DataLineHandler = std::function<void(std::string_view data)>;
 // stays buffered and is never relayed on its own.
 class SseLineSplitter {
  public:
+  // Longer than any event the service sends; a line still unfinished past this
+  // is not one of its streams, and holding it would only eat memory.
+  static constexpr std::size_t kMaxLineLength = 16 * 1024 * 1024;
+
   void feed(std::string_view text, const DataLineHandler& onData);
+  // Whether the unfinished last line has grown past kMaxLineLength.
+  bool tooLong() const { return buffer_.size() > kMaxLineLength; }
 
  private:
   std::string buffer_;
@@ -32,6 +38,7 @@ class SseLineSplitter {
 class SseStreamParser {
  public:
   void feed(std::string_view bytes, const DataLineHandler& onData);
+  bool lineTooLong() const { return lines_.tooLong(); }
 
  private:
   Utf8StreamDecoder decoder_;
