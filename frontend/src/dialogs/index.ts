@@ -3,3 +3,4 @@ export type { FocusTrapOptions } from './layers';
 export { dialogOpen, isTextField, keysBelongTo } from './keyTargets';
 export { menuItems, moveThroughMenu } from './menuKeys';
 export { keepFocusThroughBusy } from './refocus';
+export { focusLost, landingIn, pageLanding, LANDING_ATTRIBUTE } from './landing';

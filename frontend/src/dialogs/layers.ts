@@ -13,6 +13,11 @@ const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), textarea:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
 const FIELD = 'input:not([disabled]):not([type="hidden"]):not([type="checkbox"]), textarea:not([disabled]), select:not([disabled])';
 
+/** Whether Tab stops on `element` itself. */
+export function isTabStop(element: HTMLElement): boolean {
+  return element.matches(FOCUSABLE) && !element.closest('[hidden], [inert]');
+}
+
 /** The elements Tab reaches inside `container`, in document order. */
 export function focusableIn(container: HTMLElement): HTMLElement[] {
   return [...container.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((el) => !el.closest('[hidden], [inert]'));

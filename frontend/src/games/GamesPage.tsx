@@ -281,7 +281,7 @@ function GameLibrary({ token }: { token: string }) {
           />
         )}
 
-        <div className="game-grid" ref={setGrid} style={windowStyle} onFocus={onGridFocus}>
+        <div className="game-grid" ref={setGrid} style={windowStyle} onFocus={onGridFocus} data-landing>
           {drawnGames.map((game, i) => (
             <GameCard
               key={game.id}
@@ -337,7 +337,7 @@ interface EmptyStateProps {
 function EmptyState({ filtered, accounts, syncing, onClearFilters, onLink, onAdd, onSync }: EmptyStateProps) {
   if (filtered) {
     return (
-      <div className="games-empty">
+      <div className="games-empty" data-landing>
         <div className="games-empty__icon">♟</div>
         <p className="games-empty__title">No games match these filters</p>
         <button type="button" className="pill-toggle" onClick={onClearFilters}>
@@ -348,7 +348,7 @@ function EmptyState({ filtered, accounts, syncing, onClearFilters, onLink, onAdd
   }
   if (accounts.length === 0) {
     return (
-      <div className="games-empty">
+      <div className="games-empty" data-landing>
         <div className="games-empty__icon">♟</div>
         <p className="games-empty__title">Let's bring in your games</p>
         <p className="games-empty__text">
@@ -364,7 +364,7 @@ function EmptyState({ filtered, accounts, syncing, onClearFilters, onLink, onAdd
     );
   }
   return (
-    <div className="games-empty">
+    <div className="games-empty" data-landing>
       <p className="games-empty__title">No games yet</p>
       <p className="games-empty__text">Sync one of your linked accounts to import your latest games.</p>
       <div className="games-empty__buttons">

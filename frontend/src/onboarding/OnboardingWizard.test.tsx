@@ -7,9 +7,12 @@ import { MemoryRouter, useRouter } from '../shell/router';
 import { useAppStore } from '../store';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
+import { installFakeIntersection } from '../games/testIntersection';
 import { OnboardingWizard } from './OnboardingWizard';
 
 const { bridge } = setupAppTest();
+// The library under the wizard draws no thumbnail: nothing comes into view.
+installFakeIntersection();
 
 const NEW_USER: UserAccounts = { email: 'new@example.com', has_password: true, has_google: false, show_onboarding_wizard: true };
 const LINKED: UserAccounts = { ...NEW_USER, lichess_usernames: ['DrNykterstein'] };
@@ -289,5 +292,35 @@ describe('in the root view', () => {
     );
     expect(await screen.findByRole('dialog', { name: 'Get Started' })).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Settings' })).toBeInTheDocument();
+  });
+
+  const press = (name: string) => async () => {
+    screen.getByRole('button', { name }).focus();
+    await userEvent.keyboard('{Enter}');
+  };
+  it.each([
+    ['"Skip setup"', NEW_USER, [], [press('Skip setup')], 'Link an account'],
+    ['"×"', NEW_USER, [], [press('Close')], 'Link an account'],
+    ['Escape', NEW_USER, [], [() => userEvent.keyboard('{Escape}')], 'Link an account'],
+    ['"Done"', LINKED, GAMES, [press('Continue to games →'), press('Done')], 'the first game'],
+  ] as const)('leaving by %s hands the focus to the library under it', async (_, record, games, steps, landing) => {
+    bridge().answer('app:version', '0.2.94');
+    serve(record, [...games]);
+    server.use(
+      http.get(apiUrl('/auth/me'), () => HttpResponse.json(record)),
+      http.get(apiUrl('/auth/config'), () => HttpResponse.json({ versions: { desktop: '0.2.94' } })),
+    );
+    useAppStore.setState({ token: 'tok' });
+    render(
+      <MemoryRouter>
+        <App />
+      </MemoryRouter>,
+    );
+    await screen.findByRole('dialog', { name: 'Get Started' });
+    for (const step of steps) await step();
+    await waitFor(() => expect(wizard()).not.toBeInTheDocument());
+    const expected = () =>
+      landing === 'the first game' ? document.querySelector('.game-card') : screen.getByRole('button', { name: landing });
+    await waitFor(() => expect(document.activeElement).toBe(expected()));
   });
 });

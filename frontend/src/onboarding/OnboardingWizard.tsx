@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { ownAccounts, useAccountLinkController } from '../accounts';
 import { listGames } from '../api';
-import { useFocusTrap } from '../dialogs';
+import { pageLanding, useFocusTrap } from '../dialogs';
 import type { Game } from '../api/wire';
 import { failureText } from '../settings';
 import { useRouter } from '../shell/router';
@@ -28,8 +28,9 @@ export function OnboardingWizard() {
   const [gameError, setGameError] = useState<string | null>(null);
   const starting = useRef(false);
   const panel = useRef<HTMLDivElement>(null);
-  // Escape is "Skip setup".
-  useFocusTrap(panel, true, { onEscape: () => void finish() });
+  // Escape is "Skip setup". The wizard opens over a page whose focus it had taken from nothing:
+  // closing it hands the focus to that page.
+  useFocusTrap(panel, true, { onEscape: () => void finish(), returnFocus: pageLanding });
 
   useEffect(() => {
     if (gamesVisit === 0) return;
