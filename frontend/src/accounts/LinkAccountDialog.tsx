@@ -1,6 +1,6 @@
 import { useRef } from 'react';
 import type { Platform, UserAccounts } from '../api/wire';
-import { useFocusTrap } from '../dialogs';
+import { pageLanding, useFocusTrap } from '../dialogs';
 import { useAppStore } from '../store';
 import { useAccountLinkController } from './AccountLinkController';
 import { PLATFORM_HEADINGS } from './ChessAccountsEditor';
@@ -28,7 +28,9 @@ function LinkAccountPanel({ onClose, onLinked }: Omit<LinkAccountDialogProps, 'o
   const record = useAppStore((state) => state.userAccounts);
   const controller = useAccountLinkController({ record, onRecordUpdated: onLinked });
   const panel = useRef<HTMLDivElement>(null);
-  useFocusTrap(panel, true, { onEscape: onClose });
+  // The button that opened the dialog goes when games arrive meanwhile: the library's first
+  // game takes the focus instead.
+  useFocusTrap(panel, true, { onEscape: onClose, returnFocus: pageLanding });
   return (
     <div className="modal-overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
       <div className="link-dialog" role="dialog" aria-modal="true" aria-label="Link a chess account" ref={panel}>

@@ -241,6 +241,43 @@ describe('filters and empty states', () => {
     await userEvent.click(screen.getByRole('button', { name: 'or import a single game manually' }));
     expect(screen.getByRole('dialog', { name: 'Add Game' })).toBeInTheDocument();
   });
+
+  it.each([
+    ['Escape', () => userEvent.keyboard('{Escape}')],
+    ['"Done"', async () => (screen.getByRole('button', { name: 'Done' }).focus(), await userEvent.keyboard('{Enter}'))],
+  ])('%s on the Link dialog, once games came in and took away its opener, hands the focus to the first game', async (_, close) => {
+    let record: UserAccounts = { ...ACCOUNTS, lichess_usernames: [], chessdotcom_usernames: [] };
+    const games: Game[] = [];
+    server.use(
+      http.get(apiUrl('/auth/me'), () => HttpResponse.json(record)),
+      http.post(apiUrl('/auth/platform/validate'), () => HttpResponse.json({ platform: 'lichess', username: 'Linked' })),
+      http.put(apiUrl('/auth/me'), async ({ request }) => {
+        record = { ...record, ...((await request.json()) as Partial<UserAccounts>) };
+        return HttpResponse.json(record);
+      }),
+      // The account's games are there once it is linked.
+      http.post(apiUrl('/games/sync'), () => (games.push(game('g1'), game('g2')), HttpResponse.json({}))),
+    );
+    serveGames(() => HttpResponse.json(games));
+    useAppStore.setState({ userAccounts: record });
+    render(
+      <MemoryRouter>
+        <main>
+          <Harness />
+        </main>
+      </MemoryRouter>,
+    );
+    const opener = await screen.findByRole('button', { name: 'Link an account' });
+    opener.focus();
+    await userEvent.keyboard('{Enter}');
+    await userEvent.type(screen.getByPlaceholderText('lichess username'), 'linked{Enter}');
+    await waitFor(() => expect(document.querySelectorAll('.game-card')).toHaveLength(2));
+    expect(opener.isConnected).toBe(false);
+
+    await close();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(document.querySelector('.game-card'));
+  });
 });
 
 describe('paging', () => {
