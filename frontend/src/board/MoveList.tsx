@@ -104,6 +104,8 @@ export function MoveList({ layout = 'two-column', onHoverFen }: MoveListProps) {
           // At the start no move is active to take the focus: the list itself is the Tab stop.
           tabIndex={atStart ? 0 : undefined}
           aria-label="Moves"
+          // A workspace opened from the keyboard hands the focus to its moves.
+          data-landing
           onContextMenu={(event) => event.preventDefault()}
         >
           {layout === 'linear' ? <MoveFlow /> : columns !== null && <MoveGrid columns={columns} />}

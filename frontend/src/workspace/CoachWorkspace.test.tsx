@@ -6,6 +6,7 @@ import type { GameAnalysisResult } from '../api/wire/analysis';
 import { START_FEN } from '../chess';
 import { MemoryRouter, useRouter } from '../shell/router';
 import { ACTIVE_COACHING_SESSION_KEY, normaliseBoardState, useAppStore } from '../store';
+import type { BoardState } from '../store/types';
 import { setupAppTest } from '../test/appTest';
 import { apiUrl, server } from '../test/server';
 import { HOVER_GAP_MS, HOVER_REST_MS } from '../board/hoverIntent';
@@ -195,6 +196,52 @@ describe('layout', () => {
     // Movements after the release move nothing.
     fireEvent.mouseMove(document, { clientX: 900 });
     expect(side().style.width).toBe('160px');
+  });
+});
+
+describe('the focus on opening', () => {
+  const wideFromTheStart = () =>
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      return new DOMRect(0, 0, this.classList.contains('coach-workspace__area') ? 1300 : 400, 700);
+    });
+  const board = (treeIn: boolean, activeMoveIndex: number): BoardState => {
+    const settled = normaliseBoardState({ fen: START_FEN, pgn: PGN, moveTree: null, activeNodeId: 0, activeMoveIndex, orientation: 'white' });
+    return treeIn ? settled : { ...settled, moveTree: null };
+  };
+
+  it.each([
+    ['at the start of the game', 0, () => screen.getByTestId('move-list')],
+    ['on a move of the game', 2, () => screen.getByText('e5')],
+  ])('a session opened with the focus nowhere hands it to the moves %s, once they are in', async (_, activeMoveIndex, tabStop) => {
+    const box = wideFromTheStart();
+    try {
+      // The tree of a game is built after the board's first look.
+      openWorkspace({ boardState: board(false, activeMoveIndex) });
+      await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      expect(document.activeElement).toBe(document.body);
+      act(() => useAppStore.setState({ boardState: board(true, activeMoveIndex) }));
+      await waitFor(() => expect(document.activeElement).toBe(tabStop()));
+    } finally {
+      box.mockRestore();
+    }
+  });
+
+  it('without moves on show (the narrow Coach tab) the focus goes to the first control of the area', async () => {
+    openWorkspace();
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('tab', { name: 'Coach' })));
+  });
+
+  it('leaves a focus the player holds elsewhere', async () => {
+    const elsewhere = document.body.appendChild(document.createElement('button'));
+    elsewhere.focus();
+    try {
+      openWorkspace();
+      await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      expect(document.activeElement).toBe(elsewhere);
+    } finally {
+      elsewhere.remove();
+    }
   });
 });
 

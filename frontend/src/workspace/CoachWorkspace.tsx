@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { KeyboardHelp, MoveList, useBoardKeys } from '../board';
 import { useRouter } from '../shell/router';
 import { useAppStore, type WorkspaceTab } from '../store';
@@ -14,6 +14,7 @@ import { AnalysisControllerSlot, CoachPanel, GameSummarySlot, PositionOverviewSl
 import { SessionHeader } from './SessionHeader';
 import { useElementSize } from './useElementSize';
 import { useElementWidth } from './useElementWidth';
+import { WorkspaceLanding } from './WorkspaceLanding';
 import { WorkspaceTabs, type TabChoice } from './WorkspaceTabs';
 import './workspace.css';
 
@@ -51,7 +52,15 @@ export function CoachWorkspace() {
 }
 
 function WorkspaceArea() {
-  const [areaRef, width, measured] = useElementWidth<HTMLDivElement>();
+  const [measureRef, width, measured] = useElementWidth<HTMLDivElement>();
+  const area = useRef<HTMLDivElement | null>(null);
+  const areaRef = useCallback(
+    (element: HTMLDivElement | null) => {
+      area.current = element;
+      measureRef(element);
+    },
+    [measureRef],
+  );
   // Held outside React state: only the board draws them, the layout stays as it is.
   const [hoverMove] = useState(() => pointerValue<string | null>(null));
   const [previewFen] = useState(() => pointerValue<string | null>(null));
@@ -72,6 +81,7 @@ function WorkspaceArea() {
   return (
     <div className={`coach-workspace__area coach-workspace__area--${mode}`} ref={areaRef} data-layout={mode}>
       <AnalysisControllerSlot />
+      {measured && <WorkspaceLanding area={area} />}
       {/* Nothing is laid out before the width is known: it would be drawn for a width of 0 and thrown away. */}
       {measured && mode === 'narrow' && <NarrowLayout {...props} />}
       {measured && mode === 'medium' && <MediumLayout {...props} />}
