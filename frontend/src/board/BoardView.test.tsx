@@ -132,6 +132,21 @@ describe('BoardView', () => {
     expect(widget.customSquareStyles!.d7).toEqual(LAST_MOVE_RING);
   });
 
+  it.each([
+    ['a piece chosen with Enter', '{Tab}{Tab}{Tab}{Enter}', ['e8=N']],
+    ['a piece chosen with Space', '[Space]', ['e8=Q']],
+    ['Escape', '{Escape}', []],
+  ])('the promotion chooser left by %s gives the focus back to the board, not the page', async (_name, keys, played) => {
+    const onPlayMove = vi.fn();
+    render(<BoardView fen={PROMOTING} interactive onPlayMove={onPlayMove} />);
+    act(() => void drop('e7', 'e8'));
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Queen' }));
+    await userEvent.keyboard(keys);
+    expect(onPlayMove.mock.calls).toEqual(played.map((san) => [san]));
+    expect(screen.queryByRole('group', { name: 'Promote to' })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByTestId('chessboard').closest('.board-view__board'));
+  });
+
   it("shows the pieces a pawn can become, in the side's colour", () => {
     render(<BoardView fen={PROMOTING} interactive onPlayMove={vi.fn()} />);
     act(() => void drop('e7', 'e8'));

@@ -93,6 +93,8 @@ function BoardViewInner({
   const onPieceDrop = useCallback((from: Square, to: Square) => latestEntry.current.onPieceDrop(from, to), []);
   const onSquareClick = useCallback((square: Square) => latestEntry.current.onSquareClick(square), []);
   const view = useRef<HTMLDivElement>(null);
+  const boardArea = useRef<HTMLDivElement>(null);
+  const boardFocus = useCallback(() => boardArea.current, []);
   useEffect(() => {
     if (!selected) return;
     // A click anywhere off the board puts the picked-up piece back.
@@ -107,7 +109,8 @@ function BoardViewInner({
 
   return (
     <div className="board-view" ref={view} style={{ maxWidth: Number.isFinite(boardMaxWidth) ? boardMaxWidth : undefined }}>
-      <div className="board-view__board">
+      {/* An entry board can hold the focus, for a promotion chosen from the keyboard to leave it there. */}
+      <div className="board-view__board" ref={boardArea} tabIndex={interactive ? -1 : undefined}>
         <BoardWidget
           id={id}
           position={position}
@@ -122,7 +125,7 @@ function BoardViewInner({
           {...(boardWidth !== undefined ? { boardWidth } : {})}
         />
         {entry.promotion && (
-          <PromotionChooser color={position.split(' ')[1] === 'b' ? 'b' : 'w'} onChoose={entry.choosePromotion} onCancel={cancel} />
+          <PromotionChooser color={position.split(' ')[1] === 'b' ? 'b' : 'w'} onChoose={entry.choosePromotion} onCancel={cancel} returnFocus={boardFocus} />
         )}
       </div>
       {(showNav || onFlip) && <BoardControls targets={targets} onNavigate={onNavigate} onFlip={onFlip} extra={controlsExtra} />}
