@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useLayoutEffect, useRef, type ReactNode } from 'react';
 import type { TreePoint } from '../chess';
 import type { NavigationTargets } from './navigation';
 import { FirstIcon, FlipIcon, LastIcon, NextIcon, PreviousIcon } from './NavIcons';
@@ -12,9 +12,12 @@ interface Props {
 
 /** The row under a board: navigation buttons around the move label, then the flip button. */
 export function BoardControls({ targets, onNavigate, onFlip, extra }: Props) {
+  const row = useRef<HTMLDivElement>(null);
+  useKeepFocusInRow(row);
   const button = (title: string, target: TreePoint | null, icon: JSX.Element) => (
     <button
       type="button"
+      data-way={title === 'First move' || title === 'Previous move' ? 'back' : 'forward'}
       className="board-nav-btn"
       title={title}
       aria-label={title}
@@ -25,7 +28,7 @@ export function BoardControls({ targets, onNavigate, onFlip, extra }: Props) {
     </button>
   );
   return (
-    <div className="board-controls">
+    <div className="board-controls" ref={row}>
       {targets && (
         <>
           {button('First move', targets.first, <FirstIcon />)}
@@ -46,4 +49,20 @@ export function BoardControls({ targets, onNavigate, onFlip, extra }: Props) {
       {extra}
     </div>
   );
+}
+
+/**
+ * A move button that the step it took has disabled (the start or the end reached) would drop
+ * the focus to the page, from where Tab starts again at the top: before that, the focus moves
+ * to the nearest button going the other way, else to the flip button.
+ */
+function useKeepFocusInRow(row: { readonly current: HTMLElement | null }) {
+  useLayoutEffect(() => {
+    const focused = document.activeElement;
+    if (!(focused instanceof HTMLButtonElement) || !focused.disabled || !row.current?.contains(focused)) return;
+    const buttons = [...row.current.querySelectorAll<HTMLButtonElement>('button')];
+    const at = buttons.indexOf(focused);
+    const other = focused.dataset.way === 'back' ? buttons.slice(at + 1) : buttons.slice(0, at).reverse();
+    (other.find((button) => !button.disabled) ?? buttons.find((button) => !button.disabled))?.focus();
+  });
 }

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import type { ChessboardProps } from 'react-chessboard/dist/chessboard/types';
 import { START_FEN } from '../chess';
 import { useAppStore } from '../store';
@@ -166,6 +166,33 @@ describe('BoardView', () => {
     for (const title of ['First move', 'Previous move', 'Next move', 'Last move']) await userEvent.click(screen.getByTitle(title));
     expect(onNavigate.mock.calls).toEqual([[0, -1], [0, 1], [1, 1], [0, 3]]);
     expect(screen.queryByTitle('Flip board')).toBeNull();
+  });
+
+  it.each([
+    ['"Previous move" on the first move', 1, 'Previous move', 'Next move'],
+    ['"First move"', 3, 'First move', 'Next move'],
+    ['"Next move" on the last but one move', 3, 'Next move', 'Previous move'],
+    ['"Last move"', 2, 'Last move', 'Previous move'],
+  ])('Enter on %s, which it disables, hands the focus to the nearest move button the other way instead of the page', async (_name, activeMoveIndex, pressed, focused) => {
+    function Stepping() {
+      const [at, setAt] = useState({ nodeId: 0, moveIndex: activeMoveIndex });
+      const tree = treeOf('1. e4 e5 2. Nf3 Nc6');
+      return (
+        <BoardView
+          fen={START_FEN}
+          moveTree={tree}
+          activeNodeId={at.nodeId}
+          activeMoveIndex={at.moveIndex}
+          onNavigate={(nodeId, moveIndex) => setAt({ nodeId, moveIndex: moveIndex + 1 })}
+          onFlip={() => undefined}
+        />
+      );
+    }
+    render(<Stepping />);
+    screen.getByTitle(pressed).focus();
+    await userEvent.keyboard('{Enter}');
+    expect(screen.getByTitle(pressed)).toBeDisabled();
+    expect(document.activeElement).toBe(screen.getByTitle(focused));
   });
 
   it('draws the widget again only when what it shows changes', async () => {
