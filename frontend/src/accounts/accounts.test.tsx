@@ -169,6 +169,23 @@ describe('ChessAccountsEditor', () => {
     expect(onRecordUpdated).toHaveBeenCalledTimes(1);
   });
 
+  it('a chip unlinked from the keyboard hands the focus to the next chip, the one before, then the input', async () => {
+    serveAccounts();
+    useAppStore.setState({ userAccounts: { ...RECORD, lichess_usernames: ['a', 'b', 'c'] } });
+    render(<Editor />);
+    const lichess = section('Lichess');
+    for (const [removed, next] of [
+      ['b', () => lichess.getByRole('button', { name: 'Remove c' })],
+      ['c', () => lichess.getByRole('button', { name: 'Remove a' })],
+      ['a', () => lichess.getByPlaceholderText('Username')],
+    ] as const) {
+      lichess.getByRole('button', { name: `Remove ${removed}` }).focus();
+      await userEvent.keyboard('{Enter}');
+      await waitFor(() => expect(lichess.queryByRole('button', { name: `Remove ${removed}` })).toBeNull());
+      expect(document.activeElement).toBe(next());
+    }
+  });
+
   it('keeps the chip when unlinking fails', async () => {
     server.use(http.put(apiUrl('/auth/me'), () => HttpResponse.json({ detail: 'down' }, { status: 500 })));
     render(<Editor />);
