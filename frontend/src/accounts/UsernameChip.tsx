@@ -1,4 +1,5 @@
-import { useLayoutEffect, useRef } from 'react';
+import { useRef } from 'react';
+import { useHandFocusOnLeave } from '../dialogs';
 
 export interface UsernameChipProps {
   name: string;
@@ -8,21 +9,16 @@ export interface UsernameChipProps {
 
 export function UsernameChip({ name, onRemove }: UsernameChipProps) {
   const chip = useRef<HTMLSpanElement>(null);
-  // A chip unlinked from the keyboard goes with the focus on its "×": before it leaves the page,
-  // which would hand the focus to its body, the next chip's "×" takes it, else the one before,
-  // else the site's username input.
-  useLayoutEffect(() => {
-    const element = chip.current;
-    return () => {
-      if (!element || !element.contains(document.activeElement)) return;
-      const neighbour = (sibling: Element | null) => sibling?.querySelector<HTMLElement>('.username-chip__remove');
-      const target =
-        neighbour(element.nextElementSibling) ??
-        neighbour(element.previousElementSibling) ??
-        element.closest('section')?.querySelector<HTMLElement>('input:not([disabled])');
-      target?.focus();
-    };
-  }, []);
+  // Unlinked from the keyboard, the chip goes with the focus on its "×": the next chip's "×"
+  // takes it, else the one before, else the site's username input.
+  useHandFocusOnLeave(chip, (element) => {
+    const neighbour = (sibling: Element | null) => sibling?.querySelector<HTMLElement>('.username-chip__remove');
+    return (
+      neighbour(element.nextElementSibling) ??
+      neighbour(element.previousElementSibling) ??
+      element.closest('section')?.querySelector<HTMLElement>('input:not([disabled])')
+    );
+  });
   return (
     <span className="username-chip" ref={chip}>
       {name}

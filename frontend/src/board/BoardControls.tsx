@@ -14,10 +14,10 @@ interface Props {
 export function BoardControls({ targets, onNavigate, onFlip, extra }: Props) {
   const row = useRef<HTMLDivElement>(null);
   useKeepFocusInRow(row);
-  const button = (title: string, target: TreePoint | null, icon: JSX.Element) => (
+  const button = (title: string, way: 'back' | 'forward', target: TreePoint | null, icon: JSX.Element) => (
     <button
       type="button"
-      data-way={title === 'First move' || title === 'Previous move' ? 'back' : 'forward'}
+      data-way={way}
       className="board-nav-btn"
       title={title}
       aria-label={title}
@@ -31,13 +31,13 @@ export function BoardControls({ targets, onNavigate, onFlip, extra }: Props) {
     <div className="board-controls" ref={row}>
       {targets && (
         <>
-          {button('First move', targets.first, <FirstIcon />)}
-          {button('Previous move', targets.previous, <PreviousIcon />)}
+          {button('First move', 'back', targets.first, <FirstIcon />)}
+          {button('Previous move', 'back', targets.previous, <PreviousIcon />)}
           <span className="board-move-label" data-testid="board-move-label">
             {targets.label}
           </span>
-          {button('Next move', targets.next, <NextIcon />)}
-          {button('Last move', targets.last, <LastIcon />)}
+          {button('Next move', 'forward', targets.next, <NextIcon />)}
+          {button('Last move', 'forward', targets.last, <LastIcon />)}
         </>
       )}
       {targets && onFlip && <span className="board-controls-sep" />}

@@ -1,4 +1,5 @@
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect, useRef } from 'react';
+import { useHandFocusOnLeave } from '../dialogs';
 import { PROMOTION_PIECES, type PromotionPiece } from './moveEntry';
 
 const SYMBOLS: Record<'w' | 'b', Record<PromotionPiece, string>> = {
@@ -18,16 +19,8 @@ interface Props {
 export function PromotionChooser({ color, onChoose, onCancel, returnFocus }: Props) {
   const first = useRef<HTMLButtonElement>(null);
   const root = useRef<HTMLDivElement>(null);
-  const latestReturn = useRef(returnFocus);
-  latestReturn.current = returnFocus;
   useEffect(() => first.current?.focus({ preventScroll: true }), []);
-  // Before the pieces leave the page, which would hand the focus to its body.
-  useLayoutEffect(() => {
-    const chooser = root.current;
-    return () => {
-      if (chooser?.contains(document.activeElement)) latestReturn.current()?.focus({ preventScroll: true });
-    };
-  }, []);
+  useHandFocusOnLeave(root, returnFocus, { preventScroll: true });
   return (
     <div className="promotion-chooser" ref={root} onMouseDown={(event) => event.target === event.currentTarget && onCancel()}>
       <div className="promotion-chooser__pieces" role="group" aria-label="Promote to">

@@ -4,3 +4,4 @@ export { dialogOpen, isTextField, keysBelongTo } from './keyTargets';
 export { menuItems, moveThroughMenu } from './menuKeys';
 export { keepFocusThroughBusy } from './refocus';
 export { focusLost, landingIn, pageLanding, LANDING_ATTRIBUTE } from './landing';
+export { useHandFocusOnLeave } from './handFocusOnLeave';
